@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs the Debian packages that are missing for a purpose: "build" (build and test) or
+# "bench" (the peer libraries the benchmarks compare against). Installs nothing that is present.
+set -eu
+
+build_packages="cmake make g++ pkg-config ffmpeg
+libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+libavfilter-dev libavdevice-dev libpostproc-dev libsdl2-dev libpng-dev
+libgtest-dev libgmock-dev"
+bench_packages="libbenchmark-dev libopencv-dev libffms2-dev hyperfine"
+
+case "${1:-build}" in
+    build) wanted=$build_packages ;;
+    bench) wanted="$build_packages $bench_packages" ;;
+    *) echo "usage: $0 build|bench" >&2; exit 2 ;;
+esac
+
+missing=""
+for p in $wanted; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing missing packages:$missing"
+if [ "$(id -u)" -eq 0 ]; then
+    run=""
+elif command -v sudo >/dev/null 2>&1; then
+    run="sudo"
+else
+    echo "These packages are missing and this user cannot install them:$missing" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+$run apt-get update -q
+$run env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing

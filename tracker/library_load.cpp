@@ -1,0 +1,1 @@
+// Load hook of Pursek: the tracker keeps no process-wide state to set up yet.
