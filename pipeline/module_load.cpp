@@ -1,7 +1,5 @@
 // Load hook of Movara.
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "ffmpeg.h"
 
 namespace {
 
