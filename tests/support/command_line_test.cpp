@@ -1,0 +1,78 @@
+#include <qx/support/command_line.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct split_case {
+    const char* name;
+    const char* line;
+    std::vector<std::string> args;
+};
+
+// Expected vectors follow the Windows rules a command line for a Windows program is written in.
+const split_case kCases[] = {
+    {"empty", "", {}},
+    {"program_only", "prog", {"prog"}},
+    {"blanks_and_tabs_separate", "prog  a\tb   c ", {"prog", "a", "b", "c"}},
+    {"leading_blank_gives_empty_program", " a", {"", "a"}},
+    {"quoted_program_keeps_blanks_and_backslashes", "\"C:\\Program Files\\x.exe\" -i", {"C:\\Program Files\\x.exe", "-i"}},
+    {"program_backslash_before_quote_is_literal", "a\\\"b c", {"a\\\"b", "c"}},
+    {"text_after_quoted_program_starts_an_argument", "\"p q\"r s", {"p q", "r", "s"}},
+    {"unterminated_quoted_program", "\"p q", {"p q"}},
+    {"quoted_argument", "p \"a b\" c", {"p", "a b", "c"}},
+    {"quotes_inside_an_argument", "p a\"b c\"d", {"p", "ab cd"}},
+    {"empty_quoted_argument", "p \"\" x", {"p", "", "x"}},
+    {"unterminated_quote_runs_to_end", "p \"a b", {"p", "a b"}},
+    {"escaped_quote", "p a\\\"b", {"p", "a\"b"}},
+    {"two_backslashes_then_quote", "p a\\\\\"b c\"", {"p", "a\\b c"}},
+    {"three_backslashes_then_quote", "p a\\\\\\\"b", {"p", "a\\\"b"}},
+    {"backslashes_without_quote_are_literal", "p a\\\\b\\ c\\", {"p", "a\\\\b\\", "c\\"}},
+    {"doubled_quote_inside_quotes_is_literal_and_ends_quoting", "p \"a\"\"b c\"", {"p", "a\"b", "c"}},
+    {"tripled_quote_inside_quotes", "p \"a\"\"\"b\"", {"p", "a\"b"}},
+    {"player_line", "ffplay_ct -i \"/media/my clip.mp4\"", {"ffplay_ct", "-i", "/media/my clip.mp4"}},
+    {"utf8_passes_through", "p \"\xed\x95\x9c \xea\xb8\x80\" \xff\xfe", {"p", "\xed\x95\x9c \xea\xb8\x80", "\xff\xfe"}},
+};
+
+void PrintTo(const split_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitCommandLine : public testing::TestWithParam<split_case> {};
+
+TEST_P(SplitCommandLine, GivesTheWindowsArgumentVector) {
+    const split_case& c = GetParam();
+    EXPECT_EQ(wsh_commandLineToArgv(c.line), c.args);
+}
+
+// The wide form splits the same way; ASCII lines make the comparison exact.
+TEST_P(SplitCommandLine, WideFormAgreesOnAsciiLines) {
+    const split_case& c = GetParam();
+    const std::string line = c.line;
+    for (unsigned char ch : line)
+        if (ch >= 0x80)
+            GTEST_SKIP() << "not ASCII";
+    const std::vector<std::wstring> wide = wsh_commandLineToArgv(std::wstring(line.begin(), line.end()).c_str());
+    ASSERT_EQ(wide.size(), c.args.size());
+    for (size_t i = 0; i < wide.size(); ++i)
+        EXPECT_EQ(wide[i], std::wstring(c.args[i].begin(), c.args[i].end())) << "argument " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitCommandLine, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<split_case>& info) { return std::string(info.param.name); });
+
+TEST(SplitCommandLineWide, KeepsCharactersBeyondAscii) {
+    const std::vector<std::wstring> args = wsh_commandLineToArgv(L"p \"\uD55C \U0001F600\"");
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_EQ(args[1], L"\uD55C \U0001F600");
+}
+
+TEST(SplitCommandLineNull, GivesNoArguments) {
+    EXPECT_TRUE(wsh_commandLineToArgv(static_cast<const char*>(nullptr)).empty());
+    EXPECT_TRUE(wsh_commandLineToArgv(static_cast<const wchar_t*>(nullptr)).empty());
+}
+
+}  // namespace
