@@ -1,10 +1,21 @@
-// Load and unload hooks of Varnel.
+// Load and unload hooks of Varnel: what the process needs before any library logs, undone in
+// reverse order at unload.
 #include <qx/support/locale.h>
+
+#include "log_sink.h"
+#include "platform/debug_channel.h"
 
 namespace {
 
 __attribute__((constructor)) void varnel_load() {
     QXL_SetLibraryLocale();
+    qx::support::debug_channel_open();
+    qx::support::log_sink_open();
+}
+
+__attribute__((destructor)) void varnel_unload() {
+    qx::support::log_sink_close();
+    qx::support::debug_channel_close();
 }
 
 }  // namespace

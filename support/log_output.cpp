@@ -1,0 +1,119 @@
+// QX_DBG: trace lines to the debug channel and level-filtered log lines.
+#include <qx/support/debug_channel.h>
+#include <qx/support/trace.h>
+
+#include "log_output.h"
+#include "scratch_ring.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace qx::support {
+namespace {
+
+// Set by the host (as a rule once at start-up), read by every Log call.
+std::atomic<std::uint32_t> g_logFlags{0};
+
+void write_stdout(const char* text) { std::fputs(text, stdout); }
+void send_debug(const char* text) { QXL_DebugOutputA(text); }
+void send_debug(const wchar_t* text) { QXL_DebugOutputW(text); }
+void send_debug_line(const char* text, const char* end) { QX_DBG::Trace("%s%s", text, end); }
+void send_debug_line(const wchar_t* text, const wchar_t* end) { QX_DBG::Trace(L"%ls%ls", text, end); }
+
+void vsend_debug(const char* format, va_list args) {
+    send_debug(format_into(take_narrow_slot(), kSlotChars, format, args));
+}
+void vsend_debug(const wchar_t* format, va_list args) {
+    send_debug(format_into(take_wide_slot(), kSlotChars, format, args));
+}
+
+void write_stdout(const wchar_t* text) {
+    for_each_utf8_piece(text, [](const char* piece) { std::fputs(piece, stdout); });
+}
+
+template <class Char>
+void emit(std::uint32_t level, const Char* text, const Char* lineEnd) {
+    const std::uint32_t flags = log_flags();
+    if ((level & flags) == 0) return;
+    if (flags & QX_LOG_TO_STDOUT) {
+        flockfile(stdout);  // keeps the text and its line end together
+        write_stdout(text);
+        if (lineEnd) write_stdout(lineEnd);
+        std::fflush(stdout);
+        funlockfile(stdout);
+    }
+    if (log_flags() & QX_LOG_TO_DEBUGGER) {
+        if (lineEnd) send_debug_line(text, lineEnd);
+        else send_debug(text);
+    }
+}
+
+}  // namespace
+
+std::uint32_t log_flags() { return g_logFlags.load(std::memory_order_relaxed); }
+void set_log_flags(std::uint32_t flags) { g_logFlags.store(flags, std::memory_order_relaxed); }
+
+void log_emit(std::uint32_t level, const char* text) { emit<char>(level, text, nullptr); }
+void log_emit(std::uint32_t level, const wchar_t* text) { emit<wchar_t>(level, text, nullptr); }
+
+}  // namespace qx::support
+
+using namespace qx::support;
+
+void QX_DBG::Trace(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsend_debug(format, args);
+    va_end(args);
+}
+
+void QX_DBG::Trace(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsend_debug(format, args);
+    va_end(args);
+}
+
+void QX_DBG::Log(std::uint32_t level, const char* format, ...) {
+    if ((level & log_flags()) == 0) return;
+    va_list args;
+    va_start(args, format);
+    const char* text = format_into(take_narrow_slot(), kSlotChars, format, args);
+    va_end(args);
+    emit<char>(level, text, nullptr);
+}
+
+void QX_DBG::Log(std::uint32_t level, const wchar_t* format, ...) {
+    if ((level & log_flags()) == 0) return;
+    va_list args;
+    va_start(args, format);
+    const wchar_t* text = format_into(take_wide_slot(), kSlotChars, format, args);
+    va_end(args);
+    emit<wchar_t>(level, text, nullptr);
+}
+
+void QX_DBG::LogNL(std::uint32_t level, const char* text) { emit<char>(level, text ? text : "", "\r\n"); }
+
+void QX_DBG::LogNL(std::uint32_t level, const wchar_t* text) {
+    emit<wchar_t>(level, text ? text : L"", L"\r\n");
+}
+
+QX_DBG& QX_DBG::operator=(const QX_DBG&) { return *this; }
+
+extern "C" {
+
+QX_VARNEL_API void QX_DBG_TraceA(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsend_debug(format, args);
+    va_end(args);
+}
+
+QX_VARNEL_API void QX_DBG_TraceW(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsend_debug(format, args);
+    va_end(args);
+}
+
+}
