@@ -1,0 +1,94 @@
+#include "redact/options.h"
+
+#include <gtest/gtest.h>
+
+namespace qx_redact {
+namespace {
+
+ParseResult parse(std::vector<std::string> args) { return parse_arguments(args); }
+
+TEST(RedactOptions, FullCommandLineIsRead) {
+    const ParseResult r = parse({"in.mp4", "-o", "out.mp4", "--target", "10,20,30,40", "--target=1,2,3,4@50",
+                                 "--block", "12", "--from=5", "--to", "90", "--crf", "23", "--preset", "fast",
+                                 "--tracks", "t.csv", "--preview", "p.png", "--no-audio", "--fail-secure",
+                                 "--force", "-q"});
+    ASSERT_EQ(r.outcome, ParseOutcome::run) << r.error;
+    const RedactOptions& o = r.options;
+    EXPECT_EQ(o.input, "in.mp4");
+    EXPECT_EQ(o.output, "out.mp4");
+    ASSERT_EQ(o.targets.size(), 2u);
+    EXPECT_EQ(o.targets[0].rect, (Rect{10, 20, 30, 40}));
+    EXPECT_FALSE(o.targets[0].frame_given);
+    EXPECT_EQ(o.targets[1].rect, (Rect{1, 2, 3, 4}));
+    EXPECT_TRUE(o.targets[1].frame_given);
+    EXPECT_EQ(o.targets[1].frame, 50);
+    EXPECT_EQ(o.block, 12);
+    EXPECT_EQ(o.from, 5);
+    EXPECT_EQ(o.to, 90);
+    EXPECT_EQ(o.crf, 23);
+    EXPECT_EQ(o.preset, "fast");
+    EXPECT_EQ(o.tracks_path, "t.csv");
+    EXPECT_EQ(o.preview_path, "p.png");
+    EXPECT_FALSE(o.keep_audio);
+    EXPECT_TRUE(o.fail_secure);
+    EXPECT_TRUE(o.force);
+    EXPECT_TRUE(o.quiet);
+}
+
+TEST(RedactOptions, DefaultsAndOrderFreedom) {
+    const ParseResult r = parse({"--target", "0,0,8,8", "-o", "o.mkv", "--", "-odd-name.mp4"});
+    ASSERT_EQ(r.outcome, ParseOutcome::run) << r.error;
+    EXPECT_EQ(r.options.input, "-odd-name.mp4");
+    EXPECT_EQ(r.options.crf, 18);
+    EXPECT_EQ(r.options.preset, "medium");
+    EXPECT_EQ(r.options.block, 0);
+    EXPECT_EQ(r.options.from, 0);
+    EXPECT_EQ(r.options.to, -1);
+    EXPECT_TRUE(r.options.keep_audio);
+    EXPECT_FALSE(r.options.force);
+}
+
+TEST(RedactOptions, HelpAndVersionWinOverEverythingElse) {
+    EXPECT_EQ(parse({"--bogus", "--help"}).outcome, ParseOutcome::error);  // read left to right
+    EXPECT_EQ(parse({"in.mp4", "-h"}).outcome, ParseOutcome::help);
+    EXPECT_EQ(parse({"--version"}).outcome, ParseOutcome::version);
+    EXPECT_NE(help_text().find("Exit codes"), std::string::npos);
+    EXPECT_NE(help_text().find("padded by one pixel"), std::string::npos);
+    EXPECT_EQ(version_text().rfind("qx-redact ", 0), 0u);
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message_part;
+};
+
+TEST(RedactOptions, BadCommandLinesSayWhatIsWrong) {
+    const std::vector<BadCase> cases = {
+        {"nothing", {}, "no INPUT"},
+        {"no output", {"in.mp4", "--target", "1,1,4,4"}, "no OUTPUT"},
+        {"no target", {"in.mp4", "-o", "o.mp4"}, "no --target"},
+        {"two inputs", {"a.mp4", "b.mp4", "-o", "o.mp4", "--target", "1,1,4,4"}, "more than one INPUT"},
+        {"unknown option", {"in.mp4", "--blur", "3"}, "unknown option '--blur'"},
+        {"missing value", {"in.mp4", "-o"}, "needs a value"},
+        {"three numbers", {"in.mp4", "-o", "o.mp4", "--target", "1,2,3"}, "four numbers"},
+        {"five numbers", {"in.mp4", "-o", "o.mp4", "--target", "1,2,3,4,5"}, "four numbers"},
+        {"zero width", {"in.mp4", "-o", "o.mp4", "--target", "1,2,0,4"}, "W and H"},
+        {"negative x", {"in.mp4", "-o", "o.mp4", "--target", "-1,2,3,4"}, "X and Y"},
+        {"bad frame", {"in.mp4", "-o", "o.mp4", "--target", "1,2,3,4@x"}, "after '@'"},
+        {"trailing junk", {"in.mp4", "-o", "o.mp4", "--target", "1,2,3,4 "}, "W and H"},
+        {"crf too high", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--crf", "52"}, "from 0 to 51"},
+        {"block one", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--block", "1"}, "--block"},
+        {"preset", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--preset", "quick -f null"}, "--preset"},
+        {"to before from", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--from", "9", "--to", "3"}, "before"},
+        {"flag with value", {"in.mp4", "--force=yes"}, "takes no value"},
+    };
+    for (const BadCase& c : cases) {
+        const ParseResult r = parse(c.args);
+        EXPECT_EQ(r.outcome, ParseOutcome::error) << c.name;
+        EXPECT_NE(r.error.find(c.message_part), std::string::npos) << c.name << ": " << r.error;
+    }
+}
+
+}  // namespace
+}  // namespace qx_redact

@@ -1,0 +1,16 @@
+// The exit codes of qx-redact, as --help documents them.
+#pragma once
+
+namespace qx_redact {
+
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitFailure = 1,          // anything not listed below (the error line says what)
+    kExitUsage = 2,            // bad command line or a target that does not fit the video
+    kExitInputUnreadable = 3,  // INPUT cannot be opened or a frame of it cannot be read
+    kExitOutputUnwritable = 4, // OUTPUT (or --tracks/--preview) cannot be written or exists
+    kExitEncodingFailed = 5,   // the encoder or the audio step failed
+    kExitInterrupted = 130,    // stopped by SIGINT (SIGTERM gives 143); no output is left
+};
+
+}  // namespace qx_redact

@@ -1,0 +1,197 @@
+#include "options.h"
+
+#include <array>
+#include <charconv>
+#include <map>
+
+namespace qx_redact {
+namespace {
+
+// A decimal integer filling the whole text, within [low, high].
+bool parse_int(const std::string& text, int low, int high, int* out) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty() || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+constexpr int kMaxCoordinate = 1 << 16;  // larger than any frame FFmpeg decodes
+constexpr int kMaxFrame = 1 << 30;
+constexpr int kMaxBlock = 4096;
+
+struct Parser {
+    const std::vector<std::string>& args;
+    ParseResult result;
+    size_t i = 0;
+    bool input_seen = false;
+
+    bool fail(const std::string& why) {
+        result.outcome = ParseOutcome::error;
+        result.error = why;
+        return false;
+    }
+
+    // The value of an option given as "--name=value" (inline) or "--name value".
+    bool take_value(const std::string& name, const std::string* inline_value, std::string* value) {
+        if (inline_value) {
+            *value = *inline_value;
+            return true;
+        }
+        if (i + 1 >= args.size()) return fail("option " + name + " needs a value");
+        *value = args[++i];
+        return true;
+    }
+
+    bool int_option(const std::string& name, const std::string& value, int low, int high, int* out) {
+        if (parse_int(value, low, high, out)) return true;
+        return fail("option " + name + " wants a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high) + ", not '" + value + "'");
+    }
+
+    bool option(const std::string& name, const std::string* inline_value) {
+        RedactOptions& o = result.options;
+        const std::map<std::string, bool*> flags = {{"--fail-secure", &o.fail_secure},
+                                                    {"--force", &o.force},
+                                                    {"--quiet", &o.quiet},
+                                                    {"-q", &o.quiet}};
+        if (auto f = flags.find(name); f != flags.end() || name == "--no-audio") {
+            if (inline_value) return fail("option " + name + " takes no value");
+            if (f != flags.end()) *f->second = true;
+            else o.keep_audio = false;
+            return true;
+        }
+        std::string value;
+        if (name == "-o" || name == "--output") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (value.empty()) return fail("option " + name + " needs a file name");
+            o.output = value;
+        } else if (name == "--target") {
+            if (!take_value(name, inline_value, &value)) return false;
+            TargetSpec target;
+            std::string why;
+            if (!parse_target(value, &target, &why)) return fail("--target '" + value + "': " + why);
+            o.targets.push_back(target);
+        } else if (name == "--block") {
+            if (!take_value(name, inline_value, &value) || !int_option(name, value, 2, kMaxBlock, &o.block)) return false;
+        } else if (name == "--from") {
+            if (!take_value(name, inline_value, &value) || !int_option(name, value, 0, kMaxFrame, &o.from)) return false;
+        } else if (name == "--to") {
+            if (!take_value(name, inline_value, &value) || !int_option(name, value, 0, kMaxFrame, &o.to)) return false;
+        } else if (name == "--crf") {
+            if (!take_value(name, inline_value, &value) || !int_option(name, value, 0, 51, &o.crf)) return false;
+        } else if (name == "--preset") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (!is_known_preset(value)) return fail("unknown --preset '" + value + "' (try medium, fast or slow)");
+            o.preset = value;
+        } else if (name == "--tracks") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (value.empty()) return fail("option --tracks needs a file name");
+            o.tracks_path = value;
+        } else if (name == "--preview") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (value.empty()) return fail("option --preview needs a file name");
+            o.preview_path = value;
+        } else {
+            return fail("unknown option '" + name + "' (see --help)");
+        }
+        return true;
+    }
+
+    bool run() {
+        result.outcome = ParseOutcome::run;
+        bool only_files = false;
+        for (i = 0; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (!only_files && (a == "--help" || a == "-h")) {
+                result.outcome = ParseOutcome::help;
+                return true;
+            }
+            if (!only_files && a == "--version") {
+                result.outcome = ParseOutcome::version;
+                return true;
+            }
+            if (!only_files && a == "--") {
+                only_files = true;
+                continue;
+            }
+            if (!only_files && a.size() > 1 && a[0] == '-') {
+                const size_t eq = a.find('=');
+                if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+                    const std::string value = a.substr(eq + 1);
+                    if (!option(a.substr(0, eq), &value)) return false;
+                } else if (!option(a, nullptr)) {
+                    return false;
+                }
+                continue;
+            }
+            if (input_seen) return fail("more than one INPUT given ('" + result.options.input + "' and '" + a + "')");
+            result.options.input = a;
+            input_seen = true;
+        }
+        return check();
+    }
+
+    bool check() {
+        const RedactOptions& o = result.options;
+        if (o.input.empty()) return fail("no INPUT video given");
+        if (o.output.empty()) return fail("no OUTPUT given (use -o FILE)");
+        if (o.targets.empty()) return fail("no --target given: say what to cover, e.g. --target 100,80,64,64");
+        if (o.to >= 0 && o.to < o.from)
+            return fail("--to " + std::to_string(o.to) + " lies before --from " + std::to_string(o.from));
+        return true;
+    }
+};
+
+}  // namespace
+
+bool parse_target(const std::string& text, TargetSpec* target, std::string* why) {
+    std::string rect_text = text;
+    TargetSpec t;
+    if (const size_t at = text.find('@'); at != std::string::npos) {
+        rect_text = text.substr(0, at);
+        if (!parse_int(text.substr(at + 1), 0, kMaxFrame, &t.frame)) {
+            *why = "the frame after '@' must be a whole number of 0 or more";
+            return false;
+        }
+        t.frame_given = true;
+    }
+    std::array<int, 4> v{};
+    size_t start = 0;
+    for (size_t k = 0; k < v.size(); ++k) {
+        const size_t comma = rect_text.find(',', start);
+        const bool last = k + 1 == v.size();
+        if (last != (comma == std::string::npos)) {
+            *why = "expected four numbers X,Y,W,H";
+            return false;
+        }
+        const std::string part = rect_text.substr(start, last ? std::string::npos : comma - start);
+        const int low = k < 2 ? 0 : 1;
+        if (!parse_int(part, low, kMaxCoordinate, &v[k])) {
+            *why = k < 2 ? "X and Y must be whole numbers of 0 or more"
+                         : "W and H must be whole numbers of 1 or more";
+            return false;
+        }
+        start = comma + 1;
+    }
+    t.rect = {v[0], v[1], v[2], v[3]};
+    *target = t;
+    return true;
+}
+
+bool is_known_preset(const std::string& name) {
+    static const std::array<const char*, 10> presets = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                        "medium",    "slow",      "slower",   "veryslow", "placebo"};
+    for (const char* p : presets)
+        if (name == p) return true;
+    return false;
+}
+
+ParseResult parse_arguments(const std::vector<std::string>& args) {
+    Parser parser{args, {}};
+    parser.run();
+    return parser.result;
+}
+
+}  // namespace qx_redact

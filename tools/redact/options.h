@@ -1,0 +1,57 @@
+// The command line of qx-redact: what the user asked for, parsed and checked for form.
+// Checks that need the video (targets inside the frame, frames in range) come later.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rect.h"
+
+namespace qx_redact {
+
+// One --target: the rectangle of the object in frame `frame`. `frame_given` is false when the
+// user left out @FRAME (the target then starts at the first frame worked on).
+struct TargetSpec {
+    Rect rect;
+    int frame = 0;
+    bool frame_given = false;
+};
+
+struct RedactOptions {
+    std::string input;
+    std::string output;
+    std::vector<TargetSpec> targets;
+    int block = 0;     // mosaic block size; 0 = chosen from the frame size
+    int from = 0;      // first frame worked on
+    int to = -1;       // last frame worked on; -1 = the last frame of the video
+    int crf = 18;
+    std::string preset = "medium";
+    std::string tracks_path;   // empty = no CSV
+    std::string preview_path;  // empty = no contact sheet
+    bool keep_audio = true;
+    bool fail_secure = false;
+    bool force = false;
+    bool quiet = false;
+};
+
+enum class ParseOutcome { run, help, version, error };
+
+struct ParseResult {
+    ParseOutcome outcome = ParseOutcome::error;
+    RedactOptions options;
+    std::string error;  // for ParseOutcome::error: one line, without the program name
+};
+
+// Parses argv[1..] (options may come before or after INPUT; --name=value and --name value both work).
+ParseResult parse_arguments(const std::vector<std::string>& args);
+
+// Parses "X,Y,W,H" or "X,Y,W,H@FRAME"; returns false with a reason on bad text.
+bool parse_target(const std::string& text, TargetSpec* target, std::string* why);
+
+// The x264 presets --preset accepts.
+bool is_known_preset(const std::string& name);
+
+std::string help_text();
+std::string version_text();
+
+}  // namespace qx_redact

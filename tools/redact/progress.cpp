@@ -1,0 +1,97 @@
+#include "progress.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace qx_redact {
+namespace {
+
+constexpr double kBarRedrawSeconds = 0.1;    // smooth enough, and cheap on a slow terminal
+constexpr double kLineEverySeconds = 5.0;    // a log file gets a line now and then, not per frame
+constexpr int kBarWidth = 30;
+
+double monotonic_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+ProgressStyle progress_style_for(std::FILE* stream, bool quiet) {
+    if (quiet) return ProgressStyle::silent;
+    return isatty(fileno(stream)) ? ProgressStyle::bar : ProgressStyle::lines;
+}
+
+std::string format_duration(double seconds) {
+    if (!(seconds >= 0) || std::isinf(seconds)) return "--:--";
+    const long total = std::lround(seconds);
+    char text[32];
+    if (total >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    return text;
+}
+
+ProgressReporter::ProgressReporter(std::FILE* out, ProgressStyle style, int total_frames, Clock clock)
+    : m_out(out),
+      m_style(style),
+      m_total(total_frames),
+      m_clock(clock ? std::move(clock) : Clock(monotonic_seconds)),
+      m_start(m_clock()) {}
+
+ProgressReporter::~ProgressReporter() { finish(); }
+
+double ProgressReporter::elapsed() const { return m_clock() - m_start; }
+
+double ProgressReporter::frames_per_second() const {
+    const double t = elapsed();
+    return t > 0 ? m_done / t : 0.0;
+}
+
+std::string ProgressReporter::line() const {
+    const double fps = frames_per_second();
+    const double left = fps > 0 ? (m_total - m_done) / fps : -1;
+    const int percent = m_total > 0 ? static_cast<int>(100.0 * m_done / m_total) : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "%d/%d frames (%d%%), %.1f fps, %s left", m_done, m_total, percent, fps,
+                  format_duration(left).c_str());
+    return text;
+}
+
+std::string ProgressReporter::bar_line() const {
+    const int filled = m_total > 0 ? static_cast<int>(static_cast<long long>(kBarWidth) * m_done / m_total) : 0;
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kBarWidth - filled), '.');
+    return "[" + bar + "] " + line();
+}
+
+void ProgressReporter::update(int done) {
+    m_done = done;
+    if (m_style == ProgressStyle::silent) return;
+    const double now = m_clock();
+    const bool last = done >= m_total;
+    if (m_style == ProgressStyle::bar) {
+        if (!last && now - m_last_shown < kBarRedrawSeconds) return;
+        // \33[K clears what a longer earlier line left behind.
+        std::fprintf(m_out, "\r%s\33[K", bar_line().c_str());
+        m_bar_open = true;
+    } else {
+        if (now - m_last_shown < kLineEverySeconds) return;
+        std::fprintf(m_out, "qx-redact: %s\n", line().c_str());
+    }
+    std::fflush(m_out);
+    m_last_shown = now;
+}
+
+void ProgressReporter::finish() {
+    if (m_bar_open) {
+        std::fputc('\n', m_out);
+        std::fflush(m_out);
+        m_bar_open = false;
+    }
+}
+
+}  // namespace qx_redact

@@ -1,0 +1,51 @@
+// Progress of a run on standard error: a bar redrawn in place on a terminal, a plain line every
+// few seconds when standard error is a file or pipe, nothing when quiet.
+// Used by the main thread only.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace qx_redact {
+
+enum class ProgressStyle { bar, lines, silent };
+
+// The style a run uses: silent when quiet, else a bar when `stream` is a terminal.
+ProgressStyle progress_style_for(std::FILE* stream, bool quiet);
+
+// "1:05", "12:00:03"; "--:--" for a negative or unknown time.
+std::string format_duration(double seconds);
+
+class ProgressReporter {
+public:
+    using Clock = std::function<double()>;  // seconds on a monotonic clock
+
+    ProgressReporter(std::FILE* out, ProgressStyle style, int total_frames, Clock clock = {});
+    ~ProgressReporter();
+    ProgressReporter(const ProgressReporter&) = delete;
+    ProgressReporter& operator=(const ProgressReporter&) = delete;
+
+    // `done` frames of the total are finished.
+    void update(int done);
+    // Ends the bar's line (the summary follows on its own line).
+    void finish();
+
+    double elapsed() const;
+    double frames_per_second() const;
+
+private:
+    std::string line() const;
+    std::string bar_line() const;
+
+    std::FILE* m_out;
+    ProgressStyle m_style;
+    int m_total;
+    Clock m_clock;
+    double m_start;
+    double m_last_shown = -1e9;
+    int m_done = 0;
+    bool m_bar_open = false;
+};
+
+}  // namespace qx_redact

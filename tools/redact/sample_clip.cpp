@@ -1,0 +1,112 @@
+#include "sample_clip.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+
+#include "child_process.h"
+#include "pending_output.h"
+
+namespace qx_redact {
+namespace {
+
+// The target is a checkerboard of two colours that the background never has (in the tracker's
+// three-bits-per-channel colour bins): orange needs red >= 224, purple needs green < 32, while
+// the background keeps red below 150 and green above 80. The 4-pixel cells make every block of a
+// mosaic over the target differ from the source.
+constexpr uint8_t kOrange[3] = {16, 144, 240};  // blue, green, red
+constexpr uint8_t kPurple[3] = {176, 16, 112};
+constexpr int kCell = 4;
+
+uint32_t hash(uint32_t x, uint32_t y) {
+    uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0xC2B2AE3Du;
+    return h ^ (h >> 13);
+}
+
+uint8_t clamp_byte(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+Rect sample_target_rect(const SampleClipSpec& s, int frame) {
+    // Once across the frame and back down and up: smooth, at most a few pixels per frame, so the
+    // target never leaves the tracker's search window.
+    const int margin_x = s.width / 20;
+    const int margin_y = s.height / 20;
+    const double travel_x = std::max(0, s.width - s.target_width - 2 * margin_x);
+    const double travel_y = std::max(0, s.height - s.target_height - 2 * margin_y);
+    const double u = s.frames > 1 ? static_cast<double>(frame) / (s.frames - 1) : 0.0;
+    const double pi = std::numbers::pi;
+    const int x = margin_x + static_cast<int>(std::lround(travel_x * (1 - std::cos(pi * u)) / 2));
+    const int y = margin_y + static_cast<int>(std::lround(travel_y * (0.2 + 0.6 * (1 - std::cos(2 * pi * u)) / 2)));
+    return {x, y, s.target_width, s.target_height};
+}
+
+void render_sample_frame(const SampleClipSpec& s, int frame, BgrImage* out) {
+    if (out->width != s.width || out->height != s.height) *out = BgrImage(s.width, s.height);
+    for (int y = 0; y < s.height; ++y) {
+        uint8_t* p = out->row(y);
+        for (int x = 0; x < s.width; ++x, p += 3) {
+            // Soft waves plus a faint grain: texture that the codec keeps well.
+            const double a = std::sin(x * 0.11) * std::cos(y * 0.07);
+            const double b = std::sin((x + 2 * y) * 0.045);
+            const double grain = static_cast<int>(hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) % 9) - 4;
+            p[0] = clamp_byte(96 + 30 * a + 20 * b + grain);
+            p[1] = clamp_byte(128 + 25 * b + 15 * a + grain);
+            p[2] = clamp_byte(95 + 25 * a - 15 * b + grain);
+        }
+    }
+    const Rect t = intersect(sample_target_rect(s, frame), {0, 0, s.width, s.height});
+    for (int y = t.y; y < t.bottom(); ++y) {
+        uint8_t* p = out->row(y) + 3 * t.x;
+        for (int x = t.x; x < t.right(); ++x, p += 3) {
+            const bool odd = (((x - t.x) / kCell) + ((y - t.y) / kCell)) & 1;
+            const uint8_t* c = odd ? kPurple : kOrange;
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+    }
+}
+
+std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, const SampleClipSpec& s,
+                                                 const std::string& path) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%d/%d", s.rate.num, s.rate.den);
+    std::vector<std::string> args = {ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f", "rawvideo", "-pix_fmt", "bgr24",
+                                     "-s", std::to_string(s.width) + "x" + std::to_string(s.height),
+                                     "-framerate", rate, "-i", "pipe:0"};
+    if (s.audio) {
+        char tone[96];
+        std::snprintf(tone, sizeof tone, "sine=frequency=440:sample_rate=48000:duration=%.6f",
+                      static_cast<double>(s.frames) * s.rate.den / s.rate.num);
+        args.insert(args.end(), {"-f", "lavfi", "-i", tone, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "96k"});
+    }
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", s.preset, "-crf", std::to_string(s.crf), "-pix_fmt",
+                             "yuv420p", path});
+    return args;
+}
+
+bool make_sample_clip(const std::string& ffmpeg, const SampleClipSpec& spec, const std::string& path,
+                      std::string* error) {
+    PendingOutput out(path, "sample");
+    if (!out.create(error)) return false;
+    ChildProcess child;
+    if (!child.start(sample_encode_arguments(ffmpeg, spec, out.temp_path()), true, error)) return false;
+    BgrImage frame;
+    for (int n = 0; n < spec.frames; ++n) {
+        render_sample_frame(spec, n, &frame);
+        if (!child.write_stdin(frame.pixels.data(), frame.pixels.size())) break;
+    }
+    const ChildExit e = child.wait();
+    if (!e.ok()) {
+        *error = path + ": " + ffmpeg + " could not encode the sample clip (" + e.describe() + ")";
+        return false;
+    }
+    return out.commit(true, error);
+}
+
+}  // namespace qx_redact

@@ -1,0 +1,43 @@
+// The sample clips of qx-redact: a textured background with one target moving over it on a
+// known path, so a run can be checked against the truth. `make demo` and the tool's tests make
+// their clips with this recipe, piping the frames into the ffmpeg program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ffmpeg_commands.h"
+#include "image.h"
+#include "rect.h"
+
+namespace qx_redact {
+
+struct SampleClipSpec {
+    int width = 320;
+    int height = 240;
+    int frames = 100;
+    FrameRate rate{25, 1};
+    int target_width = 48;
+    int target_height = 40;
+    bool audio = true;  // a 440 Hz tone over the whole clip
+    std::string preset = "ultrafast";
+    int crf = 16;
+};
+
+// The target's true rectangle in `frame`.
+Rect sample_target_rect(const SampleClipSpec& spec, int frame);
+
+// Draws `frame`: the background and the target at sample_target_rect(). `out` is resized.
+void render_sample_frame(const SampleClipSpec& spec, int frame, BgrImage* out);
+
+// The argument vector that encodes raw bgr24 frames from standard input into `path` (H.264 in
+// 4:2:0, AAC audio when the spec has audio).
+std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, const SampleClipSpec& spec,
+                                                 const std::string& path);
+
+// Renders the clip and encodes it into `path`; the file appears only when complete. False with a
+// reason naming the file.
+bool make_sample_clip(const std::string& ffmpeg, const SampleClipSpec& spec, const std::string& path,
+                      std::string* error);
+
+}  // namespace qx_redact
