@@ -1,0 +1,263 @@
+#include "frame_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr char kSignature[9] = "QX160607";
+constexpr int kHeaderBytes = 16;
+constexpr int kRecordBytes = 16;
+
+void put16(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t get32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+int16_t get16s(const unsigned char* p) { return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
+
+// The file keeps each value as a signed 32-bit step from the previous entry's; the arithmetic is
+// done unsigned so that any pair of 64-bit values gives a defined step.
+uint32_t step(int64_t value, int64_t previous) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(previous));
+}
+int64_t advance(int64_t previous, uint32_t stored) {
+    return static_cast<int64_t>(static_cast<uint64_t>(previous) +
+                                static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(stored))));
+}
+
+struct fd_guard {
+    int fd;
+    ~fd_guard() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool read_exact(int fd, void* buf, size_t n) {
+    auto* p = static_cast<unsigned char*>(buf);
+    while (n > 0) {
+        const ssize_t r = ::read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool write_exact(int fd, const unsigned char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+int qx_frmVtr_ct::resize(int n) {
+    if (n < 0 || n > kMaxFrames) return -22;
+    sync_lock_guard hold(*this);
+    try {
+        m_entries.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return -12;
+    }
+    if (m_last >= n) m_last = n - 1;
+    return 0;
+}
+
+void qx_frmVtr_ct::clear() {
+    sync_lock_guard hold(*this);
+    for (auto& e : m_entries) e = qx_frmEntry_st{};
+    m_last = -1;
+    m_interval = -1;
+}
+
+int qx_frmVtr_ct::record(int i, bool key, int64_t pos, int64_t pts, int64_t seekKey) {
+    sync_lock_guard hold(*this);
+    if (i >= 0 && i < static_cast<int>(m_entries.size())) {
+        m_entries[i] = qx_frmEntry_st{key ? 1 : 0, pos, pts, seekKey};
+        if (i == m_last + 1) {
+            // A frame may fill the gap before entries recorded earlier (after a roll back).
+            m_last = i;
+            while (m_last + 1 < static_cast<int>(m_entries.size()) && m_entries[m_last + 1].key != -1) ++m_last;
+        }
+    }
+    return m_last;
+}
+
+bool qx_frmVtr_ct::entry(int i, qx_frmEntry_st* out) {
+    sync_lock_guard hold(*this);
+    if (i < 0 || i >= static_cast<int>(m_entries.size())) return false;
+    *out = m_entries[i];
+    return true;
+}
+
+int qx_frmVtr_ct::refine(int estimate, int64_t value, int mode) {
+    sync_lock_guard hold(*this);
+    if (estimate < 0 || m_last < 0) return 0;
+    auto field = [&](int i) { return mode == 2 ? m_entries[i].pos : m_entries[i].pts; };
+    // An estimate beyond the run starts the walk at its end: with a variable frame rate the
+    // estimate may overshoot frames the index does hold.
+    int e = estimate > m_last ? m_last : estimate;
+    while (e > 0 && (field(e) == INT64_MIN || field(e) > value)) --e;
+    if (field(e) != INT64_MIN && field(e) > value) return e;  // before the first recorded frame
+    while (e < m_last) {
+        const int64_t next = field(e + 1);
+        if (next == INT64_MIN) {
+            ++e;  // a frame without this field says nothing; look past it
+            continue;
+        }
+        if (next > value) break;
+        ++e;
+    }
+    if (e == m_last && field(e) != value && field(e) < value) return m_last + 1;
+    return e;
+}
+
+int qx_frmVtr_ct::last_key_locked(int i) const {
+    if (i < 0 || i > m_last) i = m_last;
+    while (i >= 0 && m_entries[i].key == 0) --i;
+    return i;
+}
+
+int qx_frmVtr_ct::last_key_at_or_before(int i) {
+    sync_lock_guard hold(*this);
+    return last_key_locked(i);
+}
+
+int qx_frmVtr_ct::save(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    int last = -1;
+    {
+        sync_lock_guard hold(*this);
+        last = m_last;
+        bytes.assign(kHeaderBytes + static_cast<size_t>(last + 1) * kRecordBytes, 0);
+        put32(&bytes[0], static_cast<uint32_t>(m_entries.size()));
+        put32(&bytes[4], static_cast<uint32_t>(last));
+        std::memcpy(&bytes[8], kSignature, 8);
+        int64_t prevPos = 0, prevPts = 0, prevKey = 0;
+        for (int i = 0; i <= last; ++i) {
+            const qx_frmEntry_st& e = m_entries[i];
+            unsigned char* r = &bytes[kHeaderBytes + static_cast<size_t>(i) * kRecordBytes];
+            put16(r, static_cast<uint32_t>(i) & 0xFFFF);
+            put16(r + 2, static_cast<uint32_t>(e.key) & 0xFFFF);
+            // A frame without pts is stored as a step of 0 (read back as "no pts").
+            const int64_t pts = e.pts == INT64_MIN ? prevPts : e.pts;
+            const int64_t key = e.seekKey == INT64_MIN ? prevKey : e.seekKey;
+            put32(r + 4, step(e.pos, prevPos));
+            put32(r + 8, step(pts, prevPts));
+            put32(r + 12, step(key, prevKey));
+            prevPos = e.pos;
+            prevPts = pts;
+            prevKey = key;
+        }
+    }
+    static std::atomic<unsigned> counter{0};
+    const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    {
+        fd_guard out{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+        if (out.fd < 0) return -1;
+        if (!write_exact(out.fd, bytes.data(), bytes.size())) {
+            ::unlink(tmp.c_str());
+            return -1;
+        }
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return -1;
+    }
+    return last;
+}
+
+int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
+    fd_guard in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    unsigned char header[kHeaderBytes];
+    if (!read_exact(in.fd, header, sizeof header)) return -3;
+    if (header[8] != 'Q' || header[9] != 'X' || header[10] == '-') return -1;
+    if (std::memcmp(&header[8], kSignature, 8) < 0) return -2;
+
+    const int64_t capacity = static_cast<int32_t>(get32(&header[0]));
+    const int64_t fileLast = static_cast<int32_t>(get32(&header[4]));
+    const int64_t bound = maxCapacity < kMaxFrames ? maxCapacity : kMaxFrames;
+    if (capacity < 1 || capacity > bound || fileLast < -1 || fileLast >= capacity) return -3;
+    if (st.st_size < kHeaderBytes + (fileLast + 1) * kRecordBytes) return -3;  // torn or cut short
+
+    sync_lock_guard hold(*this);
+    std::memcpy(m_signature, &header[8], 8);
+    m_signature[8] = 0;
+    if (capacity != static_cast<int64_t>(m_entries.size())) {
+        if (resize(static_cast<int>(capacity)) != 0) return -3;
+    }
+    const int f = m_last;
+    if (f >= fileLast) return static_cast<int>(fileLast);
+    if (f < 0) return -2;
+
+    std::vector<unsigned char> records(static_cast<size_t>(fileLast - f) * kRecordBytes);
+    if (::lseek(in.fd, kHeaderBytes + static_cast<off_t>(f + 1) * kRecordBytes, SEEK_SET) < 0 ||
+        !read_exact(in.fd, records.data(), records.size()))
+        return -3;
+
+    // Steps continue from the values this index holds: those of the last frame with a pts.
+    int64_t prevPts = 0;
+    for (int i = f; i >= 0; --i)
+        if (m_entries[i].pts != INT64_MIN) {
+            prevPts = m_entries[i].pts;
+            break;
+        }
+    int k = last_key_locked(f);
+    for (int i = f + 1; i <= fileLast; ++i) {
+        const unsigned char* r = &records[static_cast<size_t>(i - f - 1) * kRecordBytes];
+        const qx_frmEntry_st& prev = m_entries[i - 1];
+        qx_frmEntry_st& e = m_entries[i];
+        e.key = get16s(r + 2);
+        if (e.key != 0 && e.key != 1) return -3;  // only recorded frames are ever written
+        e.pos = advance(prev.pos, get32(r + 4));
+        const uint32_t ptsStep = get32(r + 8);
+        if (ptsStep == 0) {
+            e.pts = INT64_MIN;
+        } else {
+            prevPts = advance(prevPts, ptsStep);
+            e.pts = prevPts;
+        }
+        e.seekKey = advance(prev.seekKey == INT64_MIN ? 0 : prev.seekKey, get32(r + 12));
+        if (e.key != 0) {
+            if (k >= 0 && i - k > m_interval) m_interval = i - k;
+            k = i;
+        }
+    }
+    m_last = static_cast<int>(fileLast);
+    return m_last;
+}
+
+int qx_frmVtr_ct::capacity() {
+    sync_lock_guard hold(*this);
+    return static_cast<int>(m_entries.size());
+}
+
+int qx_frmVtr_ct::last() {
+    sync_lock_guard hold(*this);
+    return m_last;
+}
+
+int qx_frmVtr_ct::interval() {
+    sync_lock_guard hold(*this);
+    return m_interval;
+}

@@ -1,0 +1,172 @@
+// The frame index and its ".idx" file: round trips, the refinement of frame-number estimates, and
+// files that must be refused.
+#include "frame_index.h"
+
+#include <gtest/gtest.h>
+
+#include <qx_test/test_env.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kNoPts = INT64_MIN;
+
+// Key frames every 12 frames; pts 3000 apart (90 kHz at 30 fps) from a large start; positions that
+// go down and up as B-frames do in presentation order.
+void fill_gop12(qx_frmVtr_ct& index, int frames, int64_t startPts = 324000000) {
+    ASSERT_EQ(index.resize(frames), 0);
+    int64_t seekKey = 0;
+    for (int i = 0; i < frames; ++i) {
+        const bool key = i % 12 == 0;
+        const int64_t pts = startPts + 3000 * i;
+        if (key) seekKey = pts * 100 / 9;
+        index.record(i, key, 1000 + 500 * i + (i % 3 == 1 ? -700 : 0), pts, seekKey);
+    }
+}
+
+std::vector<char> read_file(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& p, const std::vector<char>& b) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+// A new index as the video thread starts it: sized, with entry 0 of its own decode recorded.
+void start_like(qx_frmVtr_ct& fresh, qx_frmVtr_ct& from, int capacity) {
+    ASSERT_EQ(fresh.resize(capacity), 0);
+    qx_frmEntry_st e0;
+    ASSERT_TRUE(from.entry(0, &e0));
+    fresh.record(0, e0.key == 1, e0.pos, e0.pts, e0.seekKey);
+}
+
+TEST(frame_index_test, save_and_load_round_trip_every_entry) {
+    const std::string path = qx_test::make_temp_dir("idx") + "/clip.mp4.idx";
+    qx_frmVtr_ct index;
+    fill_gop12(index, 300);
+    qx_frmEntry_st before;
+    ASSERT_TRUE(index.entry(150, &before));
+    index.record(150, false, 77, kNoPts, before.seekKey);  // a frame without pts
+    ASSERT_EQ(index.save(path), 299);
+    EXPECT_EQ(read_file(path).size(), 16u + 16u * 300);
+
+    qx_frmVtr_ct back;
+    start_like(back, index, 300);
+    ASSERT_EQ(back.load(path, 1000), 299);
+    EXPECT_EQ(back.last(), 299);
+    EXPECT_EQ(back.interval(), 12);
+    for (int i = 0; i < 300; ++i) {
+        qx_frmEntry_st a, b;
+        ASSERT_TRUE(index.entry(i, &a));
+        ASSERT_TRUE(back.entry(i, &b));
+        EXPECT_EQ(b.key, a.key) << i;
+        EXPECT_EQ(b.pos, a.pos) << i;
+        EXPECT_EQ(b.pts, a.pts) << i;
+        EXPECT_EQ(b.seekKey, a.seekKey) << i;
+    }
+}
+
+TEST(frame_index_test, empty_index_writes_only_the_header) {
+    const std::string path = qx_test::make_temp_dir("idx") + "/empty.idx";
+    qx_frmVtr_ct index;
+    ASSERT_EQ(index.resize(10), 0);
+    EXPECT_EQ(index.save(path), -1);
+    const std::vector<char> b = read_file(path);
+    ASSERT_EQ(b.size(), 16u);
+    EXPECT_EQ(std::string(b.data() + 8, 8), "QX160607");
+}
+
+TEST(frame_index_test, refine_finds_the_frame_of_a_pts) {
+    qx_frmVtr_ct index;
+    fill_gop12(index, 100);
+    const int64_t p0 = 324000000;
+    struct row { int estimate; int64_t pts; int expected; const char* what; };
+    const row rows[] = {
+        {10, p0 + 3000 * 12, 12, "estimate below, exact pts"},
+        {10, p0 + 3000 * 7 + 1500, 7, "pts between entries 7 and 8"},
+        {60, p0 + 3000 * 20, 20, "estimate far above"},
+        {500, p0 + 3000 * 40, 40, "estimate beyond the index overshoots (variable rate)"},
+        {99, p0 + 3000 * 99 + 3000, 100, "pts beyond the recorded run"},
+        {5, p0 - 3000, 0, "pts before the first frame"},
+        {-1, p0, 0, "negative estimate"},
+    };
+    for (const row& r : rows) EXPECT_EQ(index.refine(r.estimate, r.pts, 0), r.expected) << r.what;
+}
+
+TEST(frame_index_test, last_key_at_or_before_walks_down_to_a_key_frame) {
+    qx_frmVtr_ct index;
+    fill_gop12(index, 50);
+    EXPECT_EQ(index.last_key_at_or_before(35), 24);
+    EXPECT_EQ(index.last_key_at_or_before(36), 36);
+    EXPECT_EQ(index.last_key_at_or_before(1000), 48);  // beyond the run: from the last entry
+}
+
+TEST(frame_index_test, load_continues_only_past_what_is_recorded) {
+    const std::string path = qx_test::make_temp_dir("idx") + "/part.idx";
+    qx_frmVtr_ct index;
+    fill_gop12(index, 120);
+    ASSERT_EQ(index.save(path), 119);
+    qx_frmVtr_ct nothing;
+    ASSERT_EQ(nothing.resize(120), 0);
+    EXPECT_EQ(nothing.load(path, 1000), -2) << "entry 0 must come from the decoder";
+    qx_frmVtr_ct other;
+    start_like(other, index, 80);
+    EXPECT_EQ(other.load(path, 1000), 119);
+    EXPECT_EQ(other.capacity(), 120) << "the file's capacity wins";
+}
+
+TEST(frame_index_test, refuses_files_that_do_not_fit_themselves) {
+    const std::string dir = qx_test::make_temp_dir("idx");
+    qx_frmVtr_ct index;
+    fill_gop12(index, 60);
+    ASSERT_EQ(index.save(dir + "/good.idx"), 59);
+    const std::vector<char> good = read_file(dir + "/good.idx");
+
+    auto with = [&](auto edit) {
+        std::vector<char> b = good;
+        edit(b);
+        write_file(dir + "/bad.idx", b);
+        qx_frmVtr_ct fresh;
+        start_like(fresh, index, 60);
+        return fresh.load(dir + "/bad.idx", 1000);
+    };
+    auto put32 = [](std::vector<char>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    EXPECT_EQ(with([](std::vector<char>& b) { b.resize(b.size() - 5); }), -3) << "truncated";
+    EXPECT_EQ(with([](std::vector<char>& b) { b.resize(10); }), -3) << "shorter than its header";
+    EXPECT_EQ(with([&](std::vector<char>& b) { put32(b, 0, 0x7FFFFFFF); }), -3) << "huge capacity";
+    EXPECT_EQ(with([&](std::vector<char>& b) { put32(b, 0, 5000); }), -3) << "capacity above the bound";
+    EXPECT_EQ(with([&](std::vector<char>& b) { put32(b, 4, 0x7FFFFFF0); }), -3) << "huge last";
+    EXPECT_EQ(with([&](std::vector<char>& b) { put32(b, 4, 0xFFFFFFF0); }), -3) << "negative last";
+    EXPECT_EQ(with([](std::vector<char>& b) { b[16 + 16 * 5 + 2] = 7; }), -3) << "impossible key flag";
+    EXPECT_EQ(with([](std::vector<char>& b) { b[8] = 'Z'; }), -1) << "foreign signature";
+    EXPECT_EQ(with([](std::vector<char>& b) { b[10] = '-'; }), -1) << "foreign signature";
+    EXPECT_EQ(with([](std::vector<char>& b) { b[11] = '0'; }), -2) << "older signature";
+    EXPECT_EQ(with([](std::vector<char>& b) { b[11] = '9'; }), 59) << "later signature";
+    EXPECT_EQ(with([](std::vector<char>&) {}), 59);
+
+    qx_frmVtr_ct fresh;
+    EXPECT_EQ(fresh.load(dir + "/missing.idx", 1000), -1);
+}
+
+TEST(frame_index_test, resize_refuses_impossible_sizes_and_cuts_last) {
+    qx_frmVtr_ct index;
+    EXPECT_EQ(index.resize(-1), -22);
+    EXPECT_EQ(index.resize(qx_frmVtr_ct::kMaxFrames + 1), -22);
+    fill_gop12(index, 40);
+    ASSERT_EQ(index.resize(20), 0);
+    EXPECT_EQ(index.last(), 19);
+    ASSERT_EQ(index.resize(30), 0);
+    EXPECT_EQ(index.last(), 19);
+    qx_frmEntry_st e;
+    ASSERT_TRUE(index.entry(25, &e));
+    EXPECT_EQ(e.key, -1);
+}
+
+}  // namespace
