@@ -1,0 +1,116 @@
+/* The codec plug-in's flat C interface: one decoder type (any file or stream the FFmpeg libraries
+ * read, delivered by frame number as 24-bit BGR pictures) and one encoder type (frames fed to a
+ * child `ffmpeg` process through a named pipe).
+ *
+ * A handle is the address of a codec object made by Decoder_Create / Encoder_Create and valid until
+ * the matching Destroy; the library keeps no table of handles and cannot detect reuse. A null
+ * handle gives 0xC0000016 from functions returning a status, null (0) from functions returning a
+ * pointer or a buffering position, and nothing from Destroy. Every other result is the codec
+ * object's own. Nothing is thrown and no signal is raised across this interface.
+ *
+ * Threads: no locks are taken here. Distinct handles may be used from distinct threads; calls on
+ * one handle must not overlap. Paths and command lines are zero-terminated wide strings. */
+#ifndef QX_PLUGIN_PLUGIN_API_H
+#define QX_PLUGIN_PLUGIN_API_H
+
+#include <stddef.h>
+
+#include <qx/export.h>
+#include <qx/image/geometry.h>
+
+/* The 56-byte video description (qx/codec/video_info.h). */
+struct VideoInfo1_st;
+
+/* Codec status codes used below: 0xC0000016 null handle or argument. */
+#define QX_PLUGIN_NULL_HANDLE ((int)0xC0000016u)
+
+QX_EXTERN_C_BEGIN
+
+/* ---- Decoder ---------------------------------------------------------------------------------- */
+
+/* A new decoder with its class defaults in the in record (24-bit BGR, sizes 0, frameCount -1), or
+ * null when memory is short. The caller owns it and frees it with Decoder_Destroy. */
+QX_MOVARA_API void* Decoder_Create(void);
+/* Closes whatever is open (threads joined, an index still being built written to its ".idx" file)
+ * and frees the decoder. Every pointer obtained from it becomes invalid. */
+QX_MOVARA_API void Decoder_Destroy(void* decoder);
+/* Opens `path` (a media file or stream) and waits for frame 0. 0 when frame 0 arrived; -1 when the
+ * file opened but frame 0 did not arrive (the file stays open); 0xC000xxxx with the player's code
+ * in the low 16 bits when it cannot be opened. Closes what was open before. */
+QX_MOVARA_API int Decoder_Load(void* decoder, const wchar_t* path);
+/* Sets the in width, height, pixel format and row size, then Decoder_Load; the size is replaced
+ * by what the file reports, the pixel format stays. Results as Decoder_Load. */
+QX_MOVARA_API int Decoder_Load2(void* decoder, const wchar_t* path, int width, int height, int pixelFormat);
+/* Copies the in record (the stored video) and the out record (what the caller receives) into
+ * either argument (either may be null). 0; 0xC000000C / 0xC001000C for a record declaring fewer
+ * than 52 bytes. */
+QX_MOVARA_API int Decoder_GetVideoInfo(void* decoder, struct VideoInfo1_st* in, struct VideoInfo1_st* out);
+/* Sets the in layout (before a load) and the out record (a conversion when they differ). The
+ * transcoder's flags (0 or positive), or a negative codec status for a refused record. */
+QX_MOVARA_API int Decoder_SetVideoInfo(void* decoder, const struct VideoInfo1_st* in, const struct VideoInfo1_st* out);
+/* Stores in `clip` the part of the out picture the source covers. Flags & 6 of the conversion
+ * (non-zero with an aspect clip or a resize); 0xC0000016 for a null clip. */
+QX_MOVARA_API int Decoder_GetVideoOutClip(void* decoder, qx_rect_st* clip);
+/* The frame number of the picture last delivered, -1 before the first (not the requested one). */
+QX_MOVARA_API int Decoder_GetPosition(void* decoder);
+/* Requests frame `index`, clamped to the out range (negative while the frame count is unknown);
+ * returns the clamped position. Requesting the current position does not seek again. */
+QX_MOVARA_API int Decoder_SetPosition(void* decoder, int index);
+/* While the frame index is still being built, the last frame indexed so far (0 or positive);
+ * once the total is known, the frame count negated, which also becomes the out frameCount. */
+QX_MOVARA_API int Decoder_GetBufferingPos(void* decoder);
+/* Null: media files have no main header. */
+QX_MOVARA_API void* Decoder_GetMainHeader(void* decoder);
+/* The picture of the requested frame (waiting up to a second for it), or the picture last held
+ * when it did not arrive (compare Decoder_GetPosition with the request); null before a load or
+ * at a negative position. Owned by the decoder; valid until its next GetFrame, SetPosition, Load,
+ * Destroy or cached-frame call. */
+QX_MOVARA_API void* Decoder_GetFrame(void* decoder);
+/* Null: media frames have no frame header or footer. */
+QX_MOVARA_API void* Decoder_GetFrameHeader(void* decoder);
+/* The image of the current frame (the converted image when a conversion is set), or null; same
+ * lifetime as Decoder_GetFrame. */
+QX_MOVARA_API void* Decoder_GetFrameImage(void* decoder);
+QX_MOVARA_API void* Decoder_GetFrameFooter(void* decoder);
+/* Decoder_SetPosition(index) followed by Decoder_GetFrame / Decoder_GetFrameImage. */
+QX_MOVARA_API void* Decoder_GetCachedFrame(void* decoder, int index);
+QX_MOVARA_API void* Decoder_GetCachedFrameImage(void* decoder, int index);
+
+/* ---- Encoder ---------------------------------------------------------------------------------- */
+
+/* A new encoder with its class defaults, or null when memory is short. The caller owns it and
+ * frees it with Encoder_Destroy. */
+QX_MOVARA_API void* Encoder_Create(void);
+/* Ends whatever is open (the child `ffmpeg` is stopped, its thread joined; an unsaved output is
+ * left as the child wrote it) and frees the encoder. */
+QX_MOVARA_API void Encoder_Destroy(void* encoder);
+/* Starts encoding to `path` with the built-in command line filled from the file record (its size
+ * and rate; frames handed to AddFrame are described by `source`; either record may be null for
+ * the defaults). 0 once the child is connected; 0xC0010016 null path; 0xC0030000 negative file
+ * mainHeaderSize; a transcoder status for refused records; -1 / -2 as Encoder_OpenEx. */
+QX_MOVARA_API int Encoder_Open(void* encoder, const wchar_t* path, const struct VideoInfo1_st* source,
+                               const struct VideoInfo1_st* file);
+/* Starts encoding to `path` with the host's `ffmpeg` command line, which must hold "-s WxH",
+ * "-pix_fmt bgr24" or "-pix_fmt bgra" and "-i <input> " (the input is replaced by the encoder's
+ * pipe, the output path is added). 0 once the child is connected; 0xC0010016 null path; -1 a
+ * command line that lacks one of these, or no pipe; -2 the child could not be started or did not
+ * connect. Returns within a bounded time in every case. */
+QX_MOVARA_API int Encoder_OpenEx(void* encoder, const wchar_t* path, const wchar_t* commandLine);
+/* Appends the dummy frames of the settings file, ends the child's input, waits for the child and
+ * moves the output to `path` when it names another file (null: keep the name given to Open).
+ * 0; 0xC0000002 nothing open; a negative status when the child failed or was stopped, or when
+ * the rename failed (0xC0020000 + errno). `mainHeader` is not used. */
+QX_MOVARA_API int Encoder_Save(void* encoder, const wchar_t* path, void* mainHeader);
+/* Copies the source record (frames handed to AddFrame) and the file record (frames sent to the
+ * child) into either argument (either may be null). 0; 0xC000000C / 0xC001000C short record. */
+QX_MOVARA_API int Encoder_GetVideoInfo(void* encoder, struct VideoInfo1_st* source, struct VideoInfo1_st* file);
+/* Accepted for interface compatibility; a compressed output has no main header. 0. */
+QX_MOVARA_API int Encoder_SetMainHeader(void* encoder, void* mainHeader);
+/* Converts `image` (laid out as the source record says; null repeats the previous frame) and
+ * writes one whole frame to the child. The bytes written; 0 when nothing is open; a negative
+ * status when the conversion failed or the child is gone. `header` and `footer` are not used. */
+QX_MOVARA_API int Encoder_AddFrame(void* encoder, void* header, void* image, void* footer);
+
+QX_EXTERN_C_END
+
+#endif
