@@ -96,3 +96,25 @@ std::size_t wide_to_utf8(char* out, std::size_t capacity, const wchar_t* in, std
 }
 
 }  // namespace qx::support
+
+namespace qx::support {
+
+std::string to_utf8(const wchar_t* text) {
+    if (!text) return {};
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    std::string out(n * 4 + 1, '\0');
+    out.resize(wide_to_utf8(out.data(), out.size(), text, n));
+    return out;
+}
+
+std::wstring to_wide(const char* text) {
+    if (!text) return {};
+    std::size_t n = 0;
+    while (text[n]) ++n;
+    std::wstring out(n + 1, L'\0');
+    out.resize(utf8_to_wide(out.data(), out.size(), text, n));
+    return out;
+}
+
+}  // namespace qx::support

@@ -15,3 +15,13 @@ std::size_t wide_to_utf8(char* out, std::size_t capacity, const wchar_t* in,
                          std::size_t inputLength = static_cast<std::size_t>(-1));
 
 }  // namespace qx::support
+
+#include <string>
+
+namespace qx::support {
+
+// Whole-text forms of the converters above (any length; null gives an empty text).
+std::string to_utf8(const wchar_t* text);
+std::wstring to_wide(const char* text);
+
+}  // namespace qx::support
