@@ -7,7 +7,7 @@ build_packages="cmake make g++ pkg-config ffmpeg
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libavfilter-dev libavdevice-dev libpostproc-dev libsdl2-dev libpng-dev
 libgtest-dev libgmock-dev"
-bench_packages="libbenchmark-dev libopencv-dev libffms2-dev hyperfine"
+bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev hyperfine"
 
 case "${1:-build}" in
     build) wanted=$build_packages ;;

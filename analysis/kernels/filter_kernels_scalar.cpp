@@ -1,0 +1,81 @@
+// The filter kernels as plain per-pixel definitions, the reference for the fast builds.
+#include <algorithm>
+
+#include "filter_kernels.h"
+#include "sample_access.h"
+
+namespace qx::analysis::scalar {
+namespace {
+
+uint32_t sampleAt(const uint8_t* row, int i, int bytes) {
+    return bytes == 1 ? row[i] : loadSample<uint16_t>(row, i);
+}
+
+void storeAt(uint8_t* row, int i, int bytes, uint32_t v) {
+    if (bytes == 1)
+        row[i] = static_cast<uint8_t>(v);
+    else
+        storeSample<uint16_t>(row, i, static_cast<uint16_t>(v));
+}
+
+}  // namespace
+
+void conv3x3Row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, int width,
+                int bytes, const Conv3x3Kernel& kernel) {
+    const uint8_t* rows[3] = {above, row, below};
+    for (int x = 1; x < width - 1; ++x) {
+        int sum = 0;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                sum += static_cast<int>(kernel.weight[r * 3 + c] *
+                                        static_cast<float>(sampleAt(rows[r], x + c - 1, bytes)));
+        storeAt(out, x, bytes, static_cast<uint32_t>(std::clamp(sum, 0, kernel.maxValue)));
+    }
+}
+
+void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes, const Gauss7Kernel& kernel) {
+    for (int i = 0; i < count; ++i) {
+        double sum = 0.0;
+        for (int k = 0; k < 7; ++k) {
+            const double term = kernel.weight[k] * static_cast<double>(sampleAt(taps[k], i, bytes));
+            sum = k == 0 ? term : sum + term;
+        }
+        const double clamped = std::clamp(sum, 0.0, static_cast<double>(kernel.maxValue));
+        storeAt(out, i, bytes, static_cast<uint32_t>(clamped));
+    }
+}
+
+void maxRow6(const uint8_t* row, uint8_t* out, int width, int bytes) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t m = 0;
+        for (int i = x - 3; i < x + 3; ++i)
+            if (i >= 0 && i < width) m = std::max(m, sampleAt(row, i, bytes));
+        storeAt(out, x, bytes, m);
+    }
+}
+
+void maxRows(const uint8_t* const* rows, int count, uint8_t* out, int width, int bytes) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t m = 0;
+        for (int k = 0; k < count; ++k) m = std::max(m, sampleAt(rows[k], x, bytes));
+        storeAt(out, x, bytes, m);
+    }
+}
+
+void median3x3Row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, int width,
+                  int bytes, uint32_t mask) {
+    const uint8_t* rows[3] = {above, row, below};
+    for (int x = 1; x < width - 1; ++x) {
+        uint32_t v[9];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) v[r * 3 + c] = sampleAt(rows[r], x + c - 1, bytes) & mask;
+        std::sort(v, v + 9);
+        storeAt(out, x, bytes, v[4]);
+    }
+}
+
+void accumulateBytes(const uint8_t* row, uint32_t* sums, size_t count) {
+    for (size_t i = 0; i < count; ++i) sums[i] += row[i];
+}
+
+}  // namespace qx::analysis::scalar
