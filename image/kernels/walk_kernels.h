@@ -1,0 +1,18 @@
+// The pixel walk behind rotation and mirroring: dst(i, j) = the pixel at origin + i*stepI + j*stepJ
+// (byte steps into the source). `fast` copies contiguous source rows as blocks and walks columns in
+// cache-sized tiles; `scalar` visits the pixels in destination order, the reference for the tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define QX_WALK_KERNELS                                                                          \
+    void walkCopy(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, uint8_t* dst,         \
+                  ptrdiff_t dstLine, int width, int height, int pixelBytes);
+
+namespace qx::image::fast {
+QX_WALK_KERNELS
+}
+namespace qx::image::scalar {
+QX_WALK_KERNELS
+}
