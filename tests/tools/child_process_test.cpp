@@ -20,7 +20,7 @@ TEST(RedactChildProcess, ExitCodesAndStartFailuresAreReported) {
     ASSERT_TRUE(failing.start({"false"}, false, &error)) << error;
     const ChildExit e = failing.wait();
     EXPECT_FALSE(e.ok());
-    EXPECT_EQ(e.exit_code, 1);
+    EXPECT_EQ(e.status, 1);
     EXPECT_EQ(e.describe(), "exit code 1");
 
     ChildProcess missing;

@@ -2,118 +2,64 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
-
-extern char** environ;
 
 namespace qx_redact {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
-constexpr auto kTermGrace = std::chrono::seconds(1);
-
-// Owns a posix_spawn_file_actions_t.
-struct FileActions {
-    posix_spawn_file_actions_t fa;
-    FileActions() { posix_spawn_file_actions_init(&fa); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&fa); }
-};
-
-ChildExit exit_from_status(int status) {
-    ChildExit e;
-    e.started = true;
-    if (WIFEXITED(status)) e.exit_code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
-    return e;
-}
+constexpr int kPollMs = 10;
+constexpr int kEndGraceMs = 1000;
 
 }  // namespace
 
 std::string ChildExit::describe() const {
     if (!started) return "not started";
     if (stopped) return "stopped";
-    if (signal) return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
-    return "exit code " + std::to_string(exit_code);
+    if (status > 128) return "ended by signal " + std::to_string(status - 128) + " (" + strsignal(status - 128) + ")";
+    return "exit code " + std::to_string(status);
 }
 
-ChildProcess::~ChildProcess() {
-    close_stdin();
-    if (m_pid > 0) terminate();
-}
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : m_pid(other.m_pid), m_stdin(other.m_stdin) {
-    other.m_pid = -1;
-    other.m_stdin = -1;
-}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        close_stdin();
-        if (m_pid > 0) terminate();
-        m_pid = other.m_pid;
-        m_stdin = other.m_stdin;
-        other.m_pid = -1;
-        other.m_stdin = -1;
-    }
-    return *this;
-}
+ChildProcess::~ChildProcess() { close_stdin(); }
 
 bool ChildProcess::start(const std::vector<std::string>& argv, bool pipe_stdin, std::string* error) {
     if (argv.empty()) {
         *error = "no program to start";
         return false;
     }
+    // A socket pair rather than a pipe: send() with MSG_NOSIGNAL reports a reader that went
+    // away as an error instead of raising SIGPIPE in the whole process.
     int fds[2] = {-1, -1};
-    if (pipe_stdin && ::pipe2(fds, O_CLOEXEC) != 0) {
+    if (pipe_stdin && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         *error = argv[0] + ": cannot make a pipe: " + std::strerror(errno);
         return false;
     }
-    FileActions actions;
-    if (pipe_stdin) posix_spawn_file_actions_adddup2(&actions.fa, fds[0], 0);
-    else posix_spawn_file_actions_addopen(&actions.fa, 0, "/dev/null", O_RDONLY, 0);
-
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0].c_str(), &actions.fa, nullptr, args.data(), environ);
-    if (pipe_stdin) ::close(fds[0]);
+    if (pipe_stdin) ::shutdown(fds[0], SHUT_WR);
+    qx::support::child_options_st options;
+    options.stdinFd = fds[0];
+    const int rc = m_child.start(argv[0], argv, options);
+    if (fds[0] >= 0) ::close(fds[0]);
     if (rc != 0) {
-        if (pipe_stdin) ::close(fds[1]);
+        if (fds[1] >= 0) ::close(fds[1]);
         *error = argv[0] + ": cannot start: " + std::strerror(rc);
         return false;
     }
-    m_pid = pid;
-    m_stdin = pipe_stdin ? fds[1] : -1;
+    m_stdin = fds[1];
+    m_started = true;
     return true;
 }
 
 bool ChildProcess::write_stdin(const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0 && m_stdin >= 0) {
-        // A child that stopped reading must give an error here, not a SIGPIPE that ends us.
-        sigset_t block, old;
-        sigemptyset(&block);
-        sigaddset(&block, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &block, &old);
-        const ssize_t n = ::write(m_stdin, p, size);
-        const int saved = errno;
-        if (n < 0 && saved == EPIPE) {
-            const timespec zero{0, 0};
-            sigtimedwait(&block, nullptr, &zero);  // drop the pending SIGPIPE
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        const ssize_t n = ::send(m_stdin, p, size, MSG_NOSIGNAL);
         if (n < 0) {
-            if (saved == EINTR) continue;
+            if (errno == EINTR) continue;
             return false;
         }
         p += n;
@@ -129,44 +75,24 @@ void ChildProcess::close_stdin() {
 
 ChildExit ChildProcess::wait(const std::function<bool()>& should_stop) {
     ChildExit e;
-    if (m_pid <= 0) return e;
+    if (!m_started) return e;
     close_stdin();
-    for (;;) {
-        int status = 0;
-        const pid_t r = ::waitpid(m_pid, &status, should_stop ? WNOHANG : 0);
-        if (r == m_pid) {
-            m_pid = -1;
-            return exit_from_status(status);
-        }
-        if (r < 0 && errno != EINTR) {
-            m_pid = -1;
-            e.started = true;
-            return e;
-        }
+    e.started = true;
+    while (!m_child.wait(should_stop ? kPollMs : -1)) {
         if (should_stop && should_stop()) {
-            terminate();
-            e.started = true;
+            m_child.end(-1, kEndGraceMs);
             e.stopped = true;
-            return e;
-        }
-        if (should_stop) std::this_thread::sleep_for(kPollInterval);
-    }
-}
-
-void ChildProcess::terminate() {
-    ::kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kTermGrace;
-    int status = 0;
-    while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(kPollInterval);
     }
-    m_pid = -1;
+    e.status = m_child.exitCode();
+    m_started = false;
+    return e;
 }
+
+bool ChildProcess::running() { return m_started && m_child.isRunning(); }
+
+int ChildProcess::signal_child(int sig) { return running() ? ::kill(m_child.pid(), sig) : -1; }
 
 std::string find_ffmpeg() {
     namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
-// A child program started with an argument vector (never through a shell), optionally with a
-// pipe on its standard input. Ending or destroying the object ends and reaps the child.
+// A child program of a run (ffmpeg steps, the sample encoder), started by Varnel's
+// child_process_ct with an argument vector, optionally with a pipe on its standard input.
 // Used by one thread at a time.
 #pragma once
 
@@ -7,44 +7,47 @@
 #include <string>
 #include <vector>
 
+#include <qx/support/process.h>
+
 namespace qx_redact {
 
 struct ChildExit {
     bool started = false;
-    int exit_code = -1;  // when it exited normally
-    int signal = 0;      // when a signal ended it
+    int status = -1;       // exit code, or 128 + the signal that ended it
     bool stopped = false;  // ended by us because `should_stop` said so
-    bool ok() const { return started && signal == 0 && exit_code == 0 && !stopped; }
-    std::string describe() const;  // "exit code 1", "killed by signal 9", ...
+    bool ok() const { return started && !stopped && status == 0; }
+    std::string describe() const;  // "exit code 1", "stopped"
 };
 
 class ChildProcess {
 public:
     ChildProcess() = default;
     ~ChildProcess();
-    ChildProcess(ChildProcess&& other) noexcept;
-    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts argv[0] (looked up on PATH when it has no '/'). With `pipe_stdin`, the child reads
-    // what write_stdin() sends; otherwise its standard input is /dev/null. False with a reason.
+    // what write_stdin() sends. False with a reason.
     bool start(const std::vector<std::string>& argv, bool pipe_stdin, std::string* error);
 
-    // Writes all of `data` to the child's input; false when the child stopped reading.
+    // Writes all of `data` to the child's input; false when the child stopped reading (never a
+    // SIGPIPE).
     bool write_stdin(const void* data, size_t size);
     // Closes the child's input, which tells it that the data ended.
     void close_stdin();
 
-    // Waits for the child. `should_stop` is asked every few milliseconds; when it says true the
-    // child gets SIGTERM (and SIGKILL if it does not end within a second).
+    // Closes the input and waits for the child. `should_stop` is asked every few milliseconds;
+    // when it says true the child is ended (SIGTERM, then SIGKILL after a second).
     ChildExit wait(const std::function<bool()>& should_stop = {});
 
-    bool running() const { return m_pid > 0; }
+    bool running();
+    // Sends `sig` to the running child; 0, or -1 when there is none.
+    int signal_child(int sig);
 
 private:
-    void terminate();
-
-    int m_pid = -1;
+    qx::support::child_process_ct m_child;
     int m_stdin = -1;
+    bool m_started = false;
 };
 
 // The ffmpeg program: beside our own executable, else $QX_FFMPEG, else "ffmpeg" from PATH.

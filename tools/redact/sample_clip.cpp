@@ -58,6 +58,7 @@ void render_sample_frame(const SampleClipSpec& s, int frame, BgrImage* out) {
             p[2] = clamp_byte(95 + 25 * a - 15 * b + grain);
         }
     }
+    if (frame >= s.hidden_first && frame <= s.hidden_last) return;
     const Rect t = intersect(sample_target_rect(s, frame), {0, 0, s.width, s.height});
     for (int y = t.y; y < t.bottom(); ++y) {
         uint8_t* p = out->row(y) + 3 * t.x;

@@ -22,6 +22,10 @@ struct SampleClipSpec {
     bool audio = true;  // a 440 Hz tone over the whole clip
     std::string preset = "ultrafast";
     int crf = 16;
+    // Frames first..last in which the target is not drawn (it goes on moving unseen), as when
+    // something passes in front of it; none by default.
+    int hidden_first = -1;
+    int hidden_last = -1;
 };
 
 // The target's true rectangle in `frame`.
