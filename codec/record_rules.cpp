@@ -1,8 +1,13 @@
 #include "record_rules.h"
 
 #include <qx/image/bitmap.h>
+#include <qx/support/strings.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <cwchar>
+#include <iterator>
 
 namespace qx_codec {
 namespace {
@@ -40,6 +45,35 @@ long long frame_bytes(const VideoInfo1_st& info) {
                             static_cast<long long>(given(info.bytePerLine)) * given(info.height) +
                             given(info.frameFooterSize);
     return bytes > INT_MAX ? -1 : bytes;
+}
+
+}  // namespace qx_codec
+
+namespace qx_codec {
+
+void copy_record(VideoInfo1_st& to, const VideoInfo1_st* from) {
+    std::memset(&to, 0, sizeof to);
+    std::memcpy(&to, from, std::min<size_t>(from->size, sizeof to));
+}
+
+void fill_record(VideoInfo1_st* to, const VideoInfo1_st& from) {
+    const uint32_t declared = to->size;
+    std::memcpy(to, &from, std::min<size_t>(declared, sizeof from));
+    to->size = declared < sizeof from ? declared : static_cast<uint32_t>(sizeof from);
+}
+
+const char* system_path(const wchar_t* path) {
+    constexpr size_t kLongestCharacter = 4;
+    const char* text = scq_ws_to_utf8(path);
+    return text && std::strlen(text) + kLongestCharacter < QX_SCRATCH_SLOT_CHARS ? text : nullptr;
+}
+
+bool store_path(wchar_t (&to)[260], const wchar_t* path) {
+    const size_t length = std::wcslen(path);
+    if (length >= std::size(to))
+        return false;
+    std::wmemcpy(to, path, length + 1);
+    return true;
 }
 
 }  // namespace qx_codec

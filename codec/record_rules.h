@@ -21,3 +21,30 @@ inline int given(int size) { return size < 0 ? 0 : size; }
 long long frame_bytes(const VideoInfo1_st& info);
 
 }  // namespace qx_codec
+
+namespace qx_codec {
+
+// Copies a caller's record of `from->size` bytes (at most 56) without reading past its end; the
+// fields it lacks are zero.
+void copy_record(VideoInfo1_st& to, const VideoInfo1_st* from);
+// Writes our record into a caller's one, at most the `to->size` bytes it declares (which stays).
+void fill_record(VideoInfo1_st* to, const VideoInfo1_st& from);
+// The UTF-8 form of a wide path in a scratch slot; null when it would not fit whole.
+const char* system_path(const wchar_t* path);
+// Stores a path into a codec's file-name buffer; false (nothing stored) when it does not fit.
+bool store_path(wchar_t (&to)[260], const wchar_t* path);
+
+}  // namespace qx_codec
+
+#include <qx/codec/transcoder.h>
+
+namespace qx_codec {
+
+// True when frames go through the transcoder: a conversion flag is set, or only the row sizes of
+// the in and out records differ (the rows are then re-laid).
+inline bool converts(const Transcoder_ct& transcoder) {
+    return (transcoder.GetTxFlags() & (TX_ROTATE | TX_CLIP | TX_RESIZE | TX_CONVERT)) != 0 ||
+           transcoder.GetVideoInInfo().bytePerLine != transcoder.GetVideoOutInfo().bytePerLine;
+}
+
+}  // namespace qx_codec

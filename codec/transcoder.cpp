@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kDerivedWork = TX_OUTROTATE | TX_DISPLAY;
 
-// A caller's record of `size` bytes (52 or more) copied without reading past its end.
-void copy_record(VideoInfo1_st& to, const VideoInfo1_st* from) {
-    std::memset(&to, 0, sizeof to);
-    std::memcpy(&to, from, std::min<size_t>(from->size, sizeof to));
-}
-
 int bits_of(int pixelFormat) { return QX_PXF_GetBitPerPixel(pixelFormat); }
 
 // Aspect fitting of one axis: margins in the output when it is relatively wider, else a centred
@@ -65,12 +59,12 @@ int Transcoder_ct::SetVideoInOut(const VideoInfo1_st* in, const VideoInfo1_st* o
     int check = CheckVideoInfo(in);
     if (check < 0)
         return qx_transcoderNest(check, 0);
-    copy_record(m_videoIn, in);
+    qx_codec::copy_record(m_videoIn, in);
     ValidateVideoInfo(m_videoIn);
     check = CheckVideoInfo(out);
     if (check < 0)
         return qx_transcoderNest(check, 1);
-    copy_record(m_videoOut, out);
+    qx_codec::copy_record(m_videoOut, out);
     if (foldOutRotation && m_videoOut.rotateFlip != 0) {
         if (m_videoOut.rotateFlip & 1) {
             std::swap(m_videoOut.width, m_videoOut.height);

@@ -4,7 +4,17 @@
 
 #include <qx/support/trace.h>
 
+#include <cerrno>
 #include <new>
+
+int fsb_renameNoReplace(const wchar_t* from, const wchar_t* to) noexcept {
+    char fromPath[PATH_MAX], toPath[PATH_MAX];
+    if (!from || !to)
+        return EINVAL;
+    if (!fsb_system_path(from, fromPath) || !fsb_system_path(to, toPath))
+        return ENAMETOOLONG;
+    return qx_platform::rename_no_replace(fromPath, toPath);
+}
 
 fsb_file_ct::fsb_file_ct() noexcept : m_file(nullptr) {}
 

@@ -25,8 +25,9 @@ uint32_t view_unit() noexcept {
     return unit;
 }
 
-// Wide path to the UTF-8 bytes the system opens; false (ENAMETOOLONG) rather than a cut path.
-bool to_system_path(const wchar_t* path, char (&out)[PATH_MAX]) noexcept {
+}  // namespace
+
+bool fsb_system_path(const wchar_t* path, char (&out)[PATH_MAX]) noexcept {
     constexpr std::size_t kLongestCharacter = 4;
     const std::size_t written = qx::support::wide_to_utf8(out, sizeof out, path);
     if (written + kLongestCharacter >= sizeof out) {
@@ -35,8 +36,6 @@ bool to_system_path(const wchar_t* path, char (&out)[PATH_MAX]) noexcept {
     }
     return true;
 }
-
-}  // namespace
 
 mm_file_ct::~mm_file_ct() { close(); }
 
@@ -50,7 +49,7 @@ int mm_file_ct::open(const wchar_t* path, uint32_t headerSize, uint32_t frameSiz
     m_path = path ? path : L"";
     const char* operation = writable ? "OpenReadWrite" : "OpenRead";
     char systemPath[PATH_MAX];
-    if (!path || !to_system_path(path, systemPath) || !m_file.open(systemPath, writable)) {
+    if (!path || !fsb_system_path(path, systemPath) || !m_file.open(systemPath, writable)) {
         log_failure(operation, path ? errno : EINVAL);
         return FSB_OPEN_CANNOT_OPEN;
     }

@@ -3,8 +3,12 @@
 
 #include "platform/file_mapping.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
+
+// The UTF-8 bytes the system opens for a wide path; false (ENAMETOOLONG) rather than a cut path.
+bool fsb_system_path(const wchar_t* path, char (&out)[PATH_MAX]) noexcept;
 
 // One open frame-store file and its mapped window. Used by one thread at a time; no lock.
 //

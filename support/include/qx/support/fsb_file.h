@@ -19,6 +19,11 @@ enum fsb_open_result_et : int {
     FSB_OPEN_CANNOT_MAP = -221,     // the file cannot be mapped (not a regular file)
 };
 
+// Moves a finished frame-store file to a new name without replacing a file of that name (wide
+// paths). 0, or the errno of the failure: EEXIST when `to` exists, ENAMETOOLONG, EXDEV across file
+// systems. Any thread.
+QX_VARNEL_API int fsb_renameNoReplace(const wchar_t* from, const wchar_t* to) noexcept;
+
 // Handle of one frame-store file. Used by one thread at a time; it takes no locks. Two handles may
 // read one file at once; a read-write open excludes every other open of the file.
 class QX_VARNEL_API fsb_file_ct {
