@@ -1,9 +1,11 @@
 #include "log_sink.h"
 
+#include <qx/support/paths.h>
 #include <qx/support/strings.h>
 #include <qx/support/trace.h>
 
 #include "log_output.h"
+#include "platform/known_folders.h"
 #include "platform/log_files.h"
 #include "utf_convert.h"
 
@@ -121,6 +123,21 @@ QX_VARNEL_API void QXL_SetUserLog(const wchar_t* name) {
     std::lock_guard<std::recursive_mutex> hold(g_sink.lock);
     close_user_log();
     if (name) open_user_log_locked(name);
+}
+
+QX_VARNEL_API uint32_t QXL_ShowLastLogFile(void) {
+    constexpr uint32_t kNoSuchFile = 0xFFFFFFFF, kFolder = 0x10;
+    wchar_t path[kPathChars];
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_sink.lock);
+        std::wmemcpy(path, g_sink.userPath, kPathChars);
+    }
+    if (wsh_isDirectoryW(path)) return kFolder;
+    if (!wsh_isExistingFileW(path)) return kNoSuchFile;
+    // The file was opened relative to the working folder, not to the executable's folder that
+    // wsh_execute would take for a relative path.
+    const std::wstring folder = to_wide(current_folder().c_str());
+    return static_cast<uint32_t>(wsh_execute(wsh_getAbsPathW(folder.c_str(), path), nullptr, 1, 0));
 }
 
 QX_VARNEL_API const wchar_t* QXL_GetDefaultLogPath(void) { return g_sink.defaultPath; }

@@ -1,36 +1,22 @@
 #include "log_files.h"
 
+#include "../path_split.h"
+#include "known_folders.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qx::support {
 namespace {
 
-std::string state_home() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = ::getpwuid(::getuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    return home ? std::string(home) + "/.local/state" : std::string();
-}
-
 // Base name of the host executable without its extension.
 std::string executable_base_name() {
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "unknown";
-    std::string path(buffer, static_cast<std::size_t>(n));
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    return name;
+    const std::string path = executable_path();
+    if (path.empty()) return "unknown";
+    return std::string(split_path(std::string_view(path)).name);
 }
 
 // Makes every missing folder of the path; false when a creation fails.

@@ -53,25 +53,6 @@ struct spawn_setup_st {
     }
 };
 
-// The program's path as exec sees it: names with a '/' are used as given, others looked up on PATH.
-std::string resolve_program(const std::string& program) {
-    if (program.find('/') != std::string::npos) return program;
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        std::size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
 }  // namespace
 
 child_process_ct::~child_process_ct() {
@@ -149,8 +130,27 @@ bool child_process_ct::end(int exitCodeWhenEnded, int graceMs) {
     return wait(-1);
 }
 
+std::string find_program(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        struct stat st;
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+
 int spawn_detached(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir) {
-    const std::string path = resolve_program(program);
+    const std::string path = find_program(program);
     if (path.empty()) return ENOENT;
     std::vector<char*> argv = argument_vector(program, args);
     int report[2];

@@ -31,12 +31,13 @@ std::string debug_capture_ct::joined() const {
     return all;
 }
 
-stdout_capture_ct::stdout_capture_ct() {
+stdout_capture_ct::stdout_capture_ct(int fd) : m_fd(fd) {
     std::fflush(stdout);
+    std::fflush(stderr);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    m_saved = ::dup(STDOUT_FILENO);
-    ::dup2(fds[1], STDOUT_FILENO);
+    m_saved = ::dup(m_fd);
+    ::dup2(fds[1], m_fd);
     ::close(fds[1]);
     m_read = fds[0];
 }
@@ -44,7 +45,8 @@ stdout_capture_ct::stdout_capture_ct() {
 std::string stdout_capture_ct::finish() {
     if (m_saved < 0) return {};
     std::fflush(stdout);
-    ::dup2(m_saved, STDOUT_FILENO);
+    std::fflush(stderr);
+    ::dup2(m_saved, m_fd);
     ::close(m_saved);
     m_saved = -1;
     std::string out;

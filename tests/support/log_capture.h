@@ -22,15 +22,16 @@ private:
     std::vector<std::string> m_texts;
 };
 
-// Puts a pipe on standard output while it lives; finish() restores it and returns what came.
-// Meant for small outputs (the pipe holds at least 64 KiB).
+// Puts a pipe on standard output (or another descriptor) while it lives; finish() restores it and
+// returns what came. Meant for small outputs (the pipe holds at least 64 KiB).
 class stdout_capture_ct {
 public:
-    stdout_capture_ct();
+    explicit stdout_capture_ct(int fd = 1);
     ~stdout_capture_ct();
     std::string finish();
 
 private:
+    int m_fd;
     int m_saved = -1;
     int m_read = -1;
 };

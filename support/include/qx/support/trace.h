@@ -71,6 +71,11 @@ QX_VARNEL_API void QXL_SetUserLog(const wchar_t* name);
  * such file, 0x10 when the path is a folder, else 1 when the program was started and 0 when not. */
 QX_VARNEL_API uint32_t QXL_ShowLastLogFile(void);
 
+/* Opens the last user log file with its associated program (see wsh_execute). Returns 0xFFFFFFFF
+ * when there is no such file, 0x10 when the path is a folder, else 1 when the program was
+ * started and 0 when not. */
+QX_VARNEL_API uint32_t QXL_ShowLastLogFile(void);
+
 /* Full path of the default log file, empty when none could be made. Valid until unload. */
 QX_VARNEL_API const wchar_t* QXL_GetDefaultLogPath(void);
 
