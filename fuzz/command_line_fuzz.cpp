@@ -46,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < wide.size(); ++i)
         check(wide[i] == std::wstring(narrow[i].begin(), narrow[i].end()));
 
+    // The UTF-8 form of a plain ASCII line is the narrow split itself.
+    bool ascii = true;
+    for (unsigned char c : text)
+        ascii = ascii && c < 0x80;
+    if (ascii)
+        check(wsh_commandLineToArgvUtf8(wide_line.c_str()) == narrow);
+
     // Round trip of the arguments after the program name, which has no escapes of its own.
     if (narrow.size() > 1) {
         std::string rebuilt = "p";

@@ -1,5 +1,7 @@
 #include <qx/support/command_line.h>
 
+#include "../utf_convert.h"
+
 #include <new>
 
 namespace {
@@ -90,4 +92,19 @@ std::vector<std::wstring> wsh_commandLineToArgv(const wchar_t* line) noexcept {
 
 std::vector<std::string> wsh_commandLineToArgv(const char* line) noexcept {
     return split_total(line);
+}
+
+std::vector<std::string> wsh_commandLineToArgvUtf8(const wchar_t* line) noexcept {
+    try {
+        std::vector<std::string> out;
+        for (const std::wstring& arg : split(line)) {
+            // Four bytes at most per character, and the terminator.
+            std::string utf8(4 * arg.size() + 1, '\0');
+            utf8.resize(qx::support::wide_to_utf8(utf8.data(), utf8.size(), arg.c_str(), arg.size()));
+            out.push_back(std::move(utf8));
+        }
+        return out;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }

@@ -70,6 +70,13 @@ TEST(SplitCommandLineWide, KeepsCharactersBeyondAscii) {
     EXPECT_EQ(args[1], L"\uD55C \U0001F600");
 }
 
+TEST(SplitCommandLineUtf8, ConvertsEachWideArgument) {
+    const std::vector<std::string> args = wsh_commandLineToArgvUtf8(L"ffplay_ct -i \"/m/\uD55C \U0001F600.mp4\"");
+    const std::vector<std::string> expected = {"ffplay_ct", "-i", "/m/\xed\x95\x9c \xf0\x9f\x98\x80.mp4"};
+    EXPECT_EQ(args, expected);
+    EXPECT_TRUE(wsh_commandLineToArgvUtf8(nullptr).empty());
+}
+
 TEST(SplitCommandLineNull, GivesNoArguments) {
     EXPECT_TRUE(wsh_commandLineToArgv(static_cast<const char*>(nullptr)).empty());
     EXPECT_TRUE(wsh_commandLineToArgv(static_cast<const wchar_t*>(nullptr)).empty());

@@ -18,6 +18,10 @@
 // Any thread; returns an empty vector only for an empty line or when memory runs out.
 QX_VARNEL_API std::vector<std::wstring> wsh_commandLineToArgv(const wchar_t* line) noexcept;
 
+// The wide form with every argument converted to UTF-8 (invalid code points become U+FFFD), as
+// an option parser of UTF-8 arguments wants a wide command line.
+QX_VARNEL_API std::vector<std::string> wsh_commandLineToArgvUtf8(const wchar_t* line) noexcept;
+
 // The same for UTF-8 text. The separators and quotes are ASCII, so the bytes of the arguments are
 // those of the line, valid UTF-8 or not.
 QX_VARNEL_API std::vector<std::string> wsh_commandLineToArgv(const char* line) noexcept;
