@@ -2,6 +2,7 @@
 
 #include "utf_convert.h"
 
+#include <qx/support/errors.h>
 #include <qx/support/fsb_file.h>
 #include <qx/support/strings.h>
 #include <qx/support/trace.h>
@@ -40,8 +41,8 @@ bool fsb_system_path(const wchar_t* path, char (&out)[PATH_MAX]) noexcept {
 mm_file_ct::~mm_file_ct() { close(); }
 
 void mm_file_ct::log_failure(const char* operation, int error) const noexcept {
-    QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ fsb_file_ct.%s(\"%ls\") (%d) %ls", operation, m_path.c_str(), error,
-                                             scq_wstrerror(error)));
+    QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ fsb_file_ct.%s(\"%ls\") %ls", operation, m_path.c_str(),
+                                             win_getErrorMsg(static_cast<uint32_t>(error))));
 }
 
 int mm_file_ct::open(const wchar_t* path, uint32_t headerSize, uint32_t frameSize, bool writable) {

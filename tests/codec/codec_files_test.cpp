@@ -1,10 +1,12 @@
 // CBaseEncoder writes frame-store files and CBaseDecoder reads them back: byte-exact round trips,
 // conversions on each side, files beyond 4 GiB, truncated files and the status codes of both.
+#include "../support/log_capture.h"
 #include "picture_model.h"
 
 #include <qx/codec/base_decoder.h>
 #include <qx/codec/base_encoder.h>
 #include <qx/image/convert.h>
+#include <qx/support/trace.h>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +278,28 @@ TEST(DecoderStatus, EveryCode) {
     broken.SetVideoInfo(&rec, nullptr);
     EXPECT_EQ(static_cast<uint32_t>(broken.Load(wpath("four.fsb").c_str())), 0xC0020005u);
     EXPECT_EQ(static_cast<uint32_t>(broken.GetPosition()), 0xC0020005u);
+}
+
+TEST(CodecLog, FailureLinesNameTheFile) {
+    ConsoleLog_Init2(QX_LOG_ERROR | QX_LOG_TO_DEBUGGER);
+    std::string lines;
+    {
+        qx_test::debug_capture_ct capture;
+        decoder_t dec;
+        VideoInfo1_st rec = file_record(4, 2, QX_PXF_8bppGray, 0, 0, 0);
+        dec.SetVideoInfo(&rec, nullptr);
+        dec.Load(wpath("absent.fsb").c_str());
+        std::ofstream(npath("taken.fsb")) << "x";
+        encoder_t enc;
+        enc.Open(wpath("new.fsb").c_str(), &rec, &rec);
+        enc.Save(wpath("taken.fsb").c_str(), nullptr);
+        enc.Open(wpath("no/folder.fsb").c_str(), &rec, &rec);
+        lines = capture.joined();
+    }
+    ConsoleLog_Init2(0);
+    for (const char* expected : {"absent.fsb\") no frame of 8 bytes", "new.fsb\" -> \"", "taken.fsb\") File exists",
+                                 "@ CBaseEncoder.Open() cannot open the file!", "no/folder.fsb\") (2) "})
+        EXPECT_NE(lines.find(expected), std::string::npos) << expected << " in\n" << lines;
 }
 
 TEST(EncoderFiles, ZeroHeaderFrameBufferPiecesAndRename) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -267,6 +268,45 @@ TEST(TranscoderStatus, CheckAndValidateRecords) {
     v.size = 51;
     EXPECT_EQ(Transcoder_ct::CheckVideoInfo(&v), -10);
     EXPECT_EQ(Transcoder_ct::CheckVideoInfo(nullptr), -1);
+}
+
+TEST(TranscoderPictures, OutputAndDisplayPicturesOnRequest) {
+    const picture_t stored = pattern(5, 3, 1, 4);
+    VideoInfo1_st in = record(5, 3, QX_PXF_8bppGray);
+    in.bytePerLine = stored.stride;
+    const VideoInfo1_st out = record(3, 5, QX_PXF_8bppGray, 1);
+    Transcoder_ct t;
+    ASSERT_EQ(t.SetVideoInOut(&in, &out, false), TX_ROTATE);
+    ASSERT_EQ(t.Transcoding(const_cast<uint8_t*>(stored.data.data()), true), 0);
+    // The frame holds the picture of orientation 1; the output picture is it turned by code 1.
+    const picture_t frame = output_of(t);
+    qx_bitmap_st turned = t.GetOutputImage();
+    ASSERT_EQ(turned.width, 5);
+    picture_t got(5, 3, 1, turned.bytePerLine);
+    std::memcpy(got.data.data(), turned.data, got.data.size());
+    EXPECT_TRUE(got.same_pixels(turn(frame, 1)));
+    EXPECT_TRUE(got.same_pixels(stored));
+    const qx_bitmap_st display = t.GetDisplayImage();
+    ASSERT_EQ(display.bitPerPixel, 32);
+    ASSERT_EQ(display.width, 5);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            uint32_t word;
+            std::memcpy(&word, display.data + y * display.bytePerLine + x * 4, 4);
+            EXPECT_EQ(word, 0xFF000000u | *stored.at(x, y) * 0x010101u) << x << "," << y;
+        }
+}
+
+TEST(TranscoderStatus, AFailedConversionLeavesNoPicture) {
+    VideoInfo1_st in = record(5, 3, QX_PXF_8bppGray);
+    in.bytePerLine = 2;  // rows too short for their pixels
+    const VideoInfo1_st out = record(5, 3, QX_PXF_24bppRGB);
+    Transcoder_ct t;
+    ASSERT_EQ(t.SetVideoInOut(&in, &out, false), TX_CONVERT);
+    std::vector<uint8_t> frame(64, 0x77);
+    EXPECT_EQ(static_cast<uint32_t>(t.Transcoding(frame.data(), true)), 0xCFF3FFFCu);
+    const picture_t got = output_of(t);
+    EXPECT_EQ(std::count(got.data.begin(), got.data.end(), 0), static_cast<long>(got.data.size()));
 }
 
 TEST(TranscoderStatus, EqualRecordsNeedNoWork) {

@@ -1,6 +1,9 @@
 // Frame-store file mapping: frame counts and refusals at open, window placement (read back from
 // /proc/self/maps, so the real mappings are checked), bounds, large frames and read-write access.
+#include "log_capture.h"
+
 #include <qx/support/fsb_file.h>
+#include <qx/support/trace.h>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +213,25 @@ TEST(FsbFileReadWrite, WritesReachTheFileAndExcludeOtherOpens) {
     EXPECT_EQ(b.OpenRead(wide(path).c_str(), 4, 20), 3) << "read opens share the file";
     fsb_file_ct writer;
     EXPECT_EQ(writer.OpenReadWrite(wide(path).c_str(), 4, 20), FSB_OPEN_CANNOT_OPEN);
+}
+
+TEST(FsbFileLog, FailureLinesNameTheFileTheFrameAndTheReason) {
+    const std::string path = make_file("logged.fsb", 100);
+    ConsoleLog_Init2(QX_LOG_ERROR | QX_LOG_TO_DEBUGGER);
+    std::string lines;
+    {
+        qx_test::debug_capture_ct capture;
+        fsb_file_ct file;
+        file.OpenRead(wide(path + ".missing").c_str(), 0, 10);
+        file.OpenRead(wide(path).c_str(), 200, 10);
+        ASSERT_EQ(file.OpenRead(wide(path).c_str(), 0, 10), 10);
+        file.GetFrameBuffer(12, false);
+        lines = capture.joined();
+    }
+    ConsoleLog_Init2(0);
+    EXPECT_NE(lines.find("OpenRead(\"" + path + ".missing\") (2) "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("file of 100 bytes does not fit a header of 200 bytes"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("frame 12 lies outside the 10 frames"), std::string::npos) << lines;
 }
 
 }  // namespace
