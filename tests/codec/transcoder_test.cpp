@@ -87,6 +87,8 @@ struct fit_case_t {
     float outX, outY;
 };
 
+void PrintTo(const fit_case_t& c, std::ostream* os) { *os << c.name; }
+
 // Naive expectation: turn, fit each axis (margins when the output is relatively wider, else a
 // centred crop), scale, convert, place on a zeroed picture.
 picture_t model(const fit_case_t& c, const picture_t& stored, qx_rectT_st<int>& src, qx_rectT_st<int>& dst) {
