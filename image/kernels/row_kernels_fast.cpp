@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#define QX_VECTOR_BLOCKS
+
 #ifdef QX_KERNEL_CLONES
 #define QX_KERNEL __attribute__((target_clones("avx2", "default")))
 #else

@@ -14,7 +14,7 @@ template <int B> inline void copyPixel(uint8_t* d, const uint8_t* s) { std::memc
 // A walk down source columns: tiles keep the rows they read in the cache for the whole tile.
 template <int B> void tiledWalk(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, uint8_t* dst,
                                 ptrdiff_t dstLine, int width, int height) {
-    constexpr int kTile = 32;  // 32 source rows of 32 pixels stay within the L1 cache
+    constexpr int kTile = 64;  // 64 source rows of 64 pixels (at most 16 KiB) stay within the L1 cache
     for (int j0 = 0; j0 < height; j0 += kTile) {
         const int j1 = std::min(height, j0 + kTile);
         for (int i0 = 0; i0 < width; i0 += kTile) {

@@ -13,7 +13,7 @@ namespace scalar = qx::image::scalar;
 
 namespace {
 
-constexpr int kWidths[] = {1, 15, 16, 17, 1921};
+constexpr int kWidths[] = {1, 15, 16, 17, 34, 1921};
 
 // Bytes that are mostly extremes (0, 1, 127, 128, 254, 255), some random; the seed is printed.
 std::vector<uint8_t> edgeBiased(size_t n, uint32_t seed) {
