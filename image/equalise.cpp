@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "bitmap_internal.h"
@@ -61,16 +62,10 @@ int equalise(const qx_bitmap_st* src, qx_bitmap_st* dst, int plateau, uintptr_t 
     commonViews(src, dst, &from, &to);
     const uint32_t mask = (1u << src->bitPerPixel) - 1;
     const std::vector<uint32_t> counts = histogram(from, mask);
+    const int64_t first = std::min<int64_t>(counts[0], plateau);
+    int64_t total = 0;
+    for (uint32_t c : counts) total += std::min<int64_t>(c, plateau);
 
-    // d = clipped counts of levels 1 to i; total = clipped counts of all levels.
-    std::vector<uint32_t> table(counts.size());
-    std::vector<int64_t> below(counts.size());
-    int64_t sum = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
-        sum += std::min<int64_t>(counts[i], plateau);
-        below[i] = sum;
-    }
-    const int64_t first = below[0], total = sum;
     const uint32_t* colours = nullptr;
     if (palette >= 1 && palette <= 6) {
         colours = builtinPalette(static_cast<int>(palette), 256);
@@ -79,20 +74,36 @@ int equalise(const qx_bitmap_st* src, qx_bitmap_st* dst, int plateau, uintptr_t 
         if (own[0] == 0) QX_BMP_GetPalette(QX_PALETTE_SPECTRAL, own, 256);
         colours = own;
     }
+    // Entry of a level from d, the clipped counts of levels 1 to i.
     const int64_t levels = (int64_t{1} << dst->bitPerPixel) - 1;  // M - 1 for word destinations
-    for (size_t i = 0; i < counts.size(); ++i) {
-        const int64_t d = below[i] - first;
-        if (colours) {
-            table[i] = colours[std::min<int64_t>(d * 255 / total, 255)];
-        } else if (dstBytes == 2) {
-            table[i] = static_cast<uint32_t>(std::min(d * levels / total, levels));
-        } else {
-            const int64_t v = std::min<int64_t>(d * 255 / total, 255);
-            table[i] = dstBytes == 1 ? static_cast<uint32_t>(v) : 0xFF000000u | static_cast<uint32_t>(v) * 0x010101u;
+    const auto entryOf = [&](int64_t d) -> uint32_t {
+        if (colours) return colours[std::min<int64_t>(d * 255 / total, 255)];
+        if (dstBytes == 2) return static_cast<uint32_t>(std::min(d * levels / total, levels));
+        const int64_t v = std::min<int64_t>(d * 255 / total, 255);
+        return dstBytes == 1 ? static_cast<uint32_t>(v) : 0xFF000000u | static_cast<uint32_t>(v) * 0x010101u;
+    };
+    // d only grows at occupied levels: an entry is computed again only when d has changed.
+    const auto fill = [&](auto* table) {
+        int64_t sum = 0, lastD = -1;
+        uint32_t entry = 0;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            sum += std::min<int64_t>(counts[i], plateau);
+            const int64_t d = sum - first;
+            if (d != lastD) entry = entryOf(lastD = d);
+            table[i] = static_cast<std::remove_pointer_t<decltype(table)>>(entry);
         }
+    };
+    if (dstBytes == 1) {
+        // A byte table keeps the lookups of the common 8-bit case in a quarter of the cache.
+        std::vector<uint8_t> table(counts.size());
+        fill(table.data());
+        for (int y = 0; y < from.height; ++y) fast::lookupBytes(row(&from, y), mask, table.data(), row(&to, y), from.width);
+    } else {
+        std::vector<uint32_t> table(counts.size());
+        fill(table.data());
+        for (int y = 0; y < from.height; ++y)
+            fast::lookupWords(row(&from, y), mask, table.data(), row(&to, y), dstBytes, from.width);
     }
-    for (int y = 0; y < from.height; ++y)
-        fast::lookupWords(row(&from, y), mask, table.data(), row(&to, y), dstBytes, from.width);
     return QX_IMG_OK;
 }
 

@@ -79,7 +79,8 @@ int QX_BMP_RotateFlip(const qx_bitmap_st* src, int code, qx_bitmap_st* dst) {
     // Odd codes: a destination row follows a source column; even codes: a source row.
     const ptrdiff_t stepI = exchanged ? rowStep : columnStep;
     const ptrdiff_t stepJ = exchanged ? columnStep : rowStep;
-    fast::walkCopy(origin, stepI, stepJ, dst->data, dst->bytePerLine, dst->width, dst->height, pixelBytes);
+    const uint8_t* sourceEnd = row(src, src->height);  // the block's end, however far dataEnd lies
+    fast::walkCopy(origin, stepI, stepJ, sourceEnd, dst->data, dst->bytePerLine, dst->width, dst->height, pixelBytes);
     return exchanged ? 1 : 0;
 }
 

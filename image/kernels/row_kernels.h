@@ -20,6 +20,8 @@
     /* dst pixel i = table[word i & mask], stored in dstBytes (1 to 4) bytes. */               \
     void lookupWords(const uint8_t* src, uint32_t mask, const uint32_t* table, uint8_t* dst,   \
                      int dstBytes, int width);                                                 \
+    /* dst byte i = table[word i & mask]. */                                                 \
+    void lookupBytes(const uint8_t* src, uint32_t mask, const uint8_t* table, uint8_t* dst, int width); \
     /* Nearest-neighbour gather: dst pixel i = src pixel columns[i]. */                        \
     void gatherPixels(const uint8_t* src, const int32_t* columns, uint8_t* dst, int pixelBytes, \
                       int width);                                                              \

@@ -1,5 +1,6 @@
 // The pixel walk behind rotation and mirroring: dst(i, j) = the pixel at origin + i*stepI + j*stepJ
-// (byte steps into the source). `fast` copies contiguous source rows as blocks and walks columns in
+// (byte steps into the source); sourceEnd bounds the source block, so that a kernel may read a
+// little past a pixel while it stays inside. `fast` copies contiguous source rows as blocks and walks columns in
 // cache-sized tiles; `scalar` visits the pixels in destination order, the reference for the tests.
 #pragma once
 
@@ -7,8 +8,8 @@
 #include <cstdint>
 
 #define QX_WALK_KERNELS                                                                          \
-    void walkCopy(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, uint8_t* dst,         \
-                  ptrdiff_t dstLine, int width, int height, int pixelBytes);
+    void walkCopy(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, const uint8_t* sourceEnd, \
+                  uint8_t* dst, ptrdiff_t dstLine, int width, int height, int pixelBytes);
 
 namespace qx::image::fast {
 QX_WALK_KERNELS

@@ -54,6 +54,12 @@ TEST(RowKernels, FastMatchesScalar) {
             compare("lookupWords", 2, db, [&](bool f, const uint8_t* s, uint8_t* d, int w) {
                 (f ? fast::lookupWords : scalar::lookupWords)(s, mask, table.data(), d, db, w);
             });
+    std::vector<uint8_t> bytes(65536);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    for (uint32_t mask : {0x3FFu, 0xFFFFu})
+        compare("lookupBytes", 2, 1, [&](bool f, const uint8_t* s, uint8_t* d, int w) {
+            (f ? fast::lookupBytes : scalar::lookupBytes)(s, mask, bytes.data(), d, w);
+        });
     for (int pb = 1; pb <= 4; ++pb) {
         compare("reversePixels", pb, pb, [pb](bool f, const uint8_t* s, uint8_t* d, int w) { (f ? fast::reversePixels : scalar::reversePixels)(s, d, pb, w); });
         compare("gatherPixels", pb, pb, [pb](bool f, const uint8_t* s, uint8_t* d, int w) {
@@ -68,7 +74,7 @@ TEST(WalkKernels, FastMatchesScalarForEveryDirection) {
     const int h = 37;
     for (int pb = 1; pb <= 4; ++pb)
         for (int w : kWidths) {
-            const ptrdiff_t line = static_cast<ptrdiff_t>(w) * pb + 5;
+            const ptrdiff_t line = static_cast<ptrdiff_t>(w) * pb;  // no spare bytes: the last pixel ends the block
             const auto src = edgeBiased(static_cast<size_t>(line) * h, 99u + static_cast<uint32_t>(w));
             for (int exchanged = 0; exchanged < 2; ++exchanged)
                 for (int forwardColumns = 0; forwardColumns < 2; ++forwardColumns)
@@ -79,8 +85,9 @@ TEST(WalkKernels, FastMatchesScalarForEveryDirection) {
                         const ptrdiff_t dline = static_cast<ptrdiff_t>(dw) * pb + 3;
                         std::vector<uint8_t> a(static_cast<size_t>(dline) * dh, 0x5A), b = a;
                         const ptrdiff_t si = exchanged ? rowStep : columnStep, sj = exchanged ? columnStep : rowStep;
-                        fast::walkCopy(origin, si, sj, a.data(), dline, dw, dh, pb);
-                        scalar::walkCopy(origin, si, sj, b.data(), dline, dw, dh, pb);
+                        const uint8_t* end = src.data() + src.size();
+                        fast::walkCopy(origin, si, sj, end, a.data(), dline, dw, dh, pb);
+                        scalar::walkCopy(origin, si, sj, end, b.data(), dline, dw, dh, pb);
                         ASSERT_EQ(a, b) << "pixel bytes " << pb << " width " << w << " exchanged " << exchanged;
                     }
         }
