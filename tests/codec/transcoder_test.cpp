@@ -300,15 +300,26 @@ TEST(TranscoderPictures, OutputAndDisplayPicturesOnRequest) {
 }
 
 TEST(TranscoderStatus, AFailedConversionLeavesNoPicture) {
-    VideoInfo1_st in = record(5, 3, QX_PXF_8bppGray);
-    in.bytePerLine = 2;  // rows too short for their pixels
-    const VideoInfo1_st out = record(5, 3, QX_PXF_24bppRGB);
-    Transcoder_ct t;
-    ASSERT_EQ(t.SetVideoInOut(&in, &out, false), TX_CONVERT);
-    std::vector<uint8_t> frame(64, 0x77);
-    EXPECT_EQ(static_cast<uint32_t>(t.Transcoding(frame.data(), true)), 0xCFF3FFFCu);
-    const picture_t got = output_of(t);
-    EXPECT_EQ(std::count(got.data.begin(), got.data.end(), 0), static_cast<long>(got.data.size()));
+    // Stored rows declared too short for their pixels fail at the first step that reads them.
+    struct {
+        int outW, outH, outFormat, outCode;
+        uint32_t code;
+    } cases[] = {
+        {3, 5, QX_PXF_8bppGray, 1, 0xCFF1FFFC},   // rotation
+        {10, 6, QX_PXF_8bppGray, 0, 0xCFF2FFFC},  // resize
+        {5, 3, QX_PXF_24bppRGB, 0, 0xCFF3FFFC},   // conversion
+    };
+    for (const auto& c : cases) {
+        VideoInfo1_st in = record(5, 3, QX_PXF_8bppGray);
+        in.bytePerLine = 2;
+        const VideoInfo1_st out = record(c.outW, c.outH, c.outFormat, c.outCode);
+        Transcoder_ct t;
+        ASSERT_GE(t.SetVideoInOut(&in, &out, false), 0);
+        std::vector<uint8_t> frame(64, 0x77);
+        EXPECT_EQ(static_cast<uint32_t>(t.Transcoding(frame.data(), true)), c.code);
+        const picture_t got = output_of(t);
+        EXPECT_EQ(std::count(got.data.begin(), got.data.end(), 0), static_cast<long>(got.data.size()));
+    }
 }
 
 TEST(TranscoderStatus, EqualRecordsNeedNoWork) {

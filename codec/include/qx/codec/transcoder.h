@@ -34,8 +34,8 @@ public:
     // Sets up the conversion of `in` frames into `out` frames; with `foldOutRotation` an out
     // orientation is folded into the out size (the output is then upright). Returns the low byte of
     // the flags, or a failure: 0xCFF0xxxx / 0xCFF1xxxx when CheckVideoInfo refuses in / out (low
-    // bits: its result), subject 3..7 nested when an intermediate picture cannot be made. After a
-    // failure Transcoding must not be called (it fails).
+    // bits: its result), subject 2 (0xCFF2FFFA) when the frame buffer cannot be allocated, subject
+    // 3..7 nested when an intermediate picture cannot be made. After a failure Transcoding fails.
     int SetVideoInOut(const VideoInfo1_st* in, const VideoInfo1_st* out, bool foldOutRotation);
     // Converts one frame (`isImage`: `frame` is the image itself, else a whole frame whose image
     // starts behind the in frame header) into the frame buffer. 0; 0xCFF0FFFF for a null frame;
