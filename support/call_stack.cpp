@@ -3,6 +3,7 @@
 
 #include "log_output.h"
 #include "scratch_ring.h"
+#include "work_buffer.h"
 
 #include <atomic>
 #include <cstdio>
@@ -54,15 +55,19 @@ log_callStack_ct::~log_callStack_ct() { g_callDepth.fetch_sub(1, std::memory_ord
 log_callStack_ct& log_callStack_ct::operator=(const log_callStack_ct&) { return *this; }
 
 void log_callStack_ct::printLog(const char* format, ...) {
+    work_buffer_ct<char> name;
     va_list args;
     va_start(args, format);
-    enter(format_into(take_narrow_slot(), kSlotChars, format, args));
+    format_into(name.get(), kSlotChars, format, args);
     va_end(args);
+    enter(name.get());
 }
 
 void log_callStack_ct::printLog(const wchar_t* format, ...) {
+    work_buffer_ct<wchar_t> name;
     va_list args;
     va_start(args, format);
-    enter(format_into(take_wide_slot(), kSlotChars, format, args));
+    format_into(name.get(), kSlotChars, format, args);
     va_end(args);
+    enter(name.get());
 }

@@ -4,6 +4,7 @@
 
 #include "log_output.h"
 #include "scratch_ring.h"
+#include "work_buffer.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,15 +18,15 @@ std::atomic<std::uint32_t> g_logFlags{0};
 void write_stdout(const char* text) { std::fputs(text, stdout); }
 void send_debug(const char* text) { QXL_DebugOutputA(text); }
 void send_debug(const wchar_t* text) { QXL_DebugOutputW(text); }
+
+template <class Char>
+void vsend_debug(const Char* format, va_list args) {
+    work_buffer_ct<Char> text;
+    send_debug(format_into(text.get(), kSlotChars, format, args));
+}
+
 void send_debug_line(const char* text, const char* end) { QX_DBG::Trace("%s%s", text, end); }
 void send_debug_line(const wchar_t* text, const wchar_t* end) { QX_DBG::Trace(L"%ls%ls", text, end); }
-
-void vsend_debug(const char* format, va_list args) {
-    send_debug(format_into(take_narrow_slot(), kSlotChars, format, args));
-}
-void vsend_debug(const wchar_t* format, va_list args) {
-    send_debug(format_into(take_wide_slot(), kSlotChars, format, args));
-}
 
 void write_stdout(const wchar_t* text) {
     for_each_utf8_piece(text, [](const char* piece) { std::fputs(piece, stdout); });
@@ -76,20 +77,22 @@ void QX_DBG::Trace(const wchar_t* format, ...) {
 
 void QX_DBG::Log(std::uint32_t level, const char* format, ...) {
     if ((level & log_flags()) == 0) return;
+    work_buffer_ct<char> text;
     va_list args;
     va_start(args, format);
-    const char* text = format_into(take_narrow_slot(), kSlotChars, format, args);
+    format_into(text.get(), kSlotChars, format, args);
     va_end(args);
-    emit<char>(level, text, nullptr);
+    emit<char>(level, text.get(), nullptr);
 }
 
 void QX_DBG::Log(std::uint32_t level, const wchar_t* format, ...) {
     if ((level & log_flags()) == 0) return;
+    work_buffer_ct<wchar_t> text;
     va_list args;
     va_start(args, format);
-    const wchar_t* text = format_into(take_wide_slot(), kSlotChars, format, args);
+    format_into(text.get(), kSlotChars, format, args);
     va_end(args);
-    emit<wchar_t>(level, text, nullptr);
+    emit<wchar_t>(level, text.get(), nullptr);
 }
 
 void QX_DBG::LogNL(std::uint32_t level, const char* text) { emit<char>(level, text ? text : "", "\r\n"); }

@@ -4,7 +4,9 @@
 
 #include "log_sink.h"
 #include "scratch_ring.h"
+#include "work_buffer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <type_traits>
@@ -47,6 +49,13 @@ bool starts_with(const Char* text, const Char* prefix) {
     return true;
 }
 
+// Writes a text of the writer's own buffer and hands out a copy in a scratch slot.
+template <class Char>
+const Char* written_copy(const Char* text) {
+    sink_write(text);
+    return copy_into(take_slot(text), kSlotChars, text);
+}
+
 template <class Char>
 const Char* write_format(const Char* format, va_list args) {
     if (!args || !has_conversion(format)) {
@@ -54,10 +63,10 @@ const Char* write_format(const Char* format, va_list args) {
         return format;
     }
     const Char* lead = leading_text(format);
+    work_buffer_ct<Char> text;
     if (!starts_with(format, lead)) {
-        Char* slot = format_into(take_slot(format), kSlotChars, format, args);
-        sink_write(slot);
-        return slot;
+        format_into(text.get(), kSlotChars, format, args);
+        return written_copy(text.get());
     }
     // The first argument is text, never a format.
     const Char* first = va_arg(args, const Char*);
@@ -75,16 +84,18 @@ const Char* write_format(const Char* format, va_list args) {
         write_format(rest, args);
         return first;
     }
-    Char* slot = take_slot(format);
-    copy_into(slot, kSlotChars, first);
-    format_into(slot + firstLength, kSlotChars - firstLength, rest, args);
-    sink_write(slot);
-    return slot;
+    copy_into(text.get(), kSlotChars, first);
+    format_into(text.get() + firstLength, kSlotChars - firstLength, rest, args);
+    return written_copy(text.get());
 }
 
 template <class Char>
 const Char* vtrace(const char* file, int line, const Char* format, va_list args) {
-    if (file) sink_write(scq_sprintf("%s(%d): ", file, line));
+    if (file) {
+        work_buffer_ct<char> prefix;
+        std::snprintf(prefix.get(), kSlotChars, "%s(%d): ", file, line);
+        sink_write(prefix.get());
+    }
     if (!format) return nullptr;
     return write_format(format, args);
 }

@@ -3,14 +3,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <mutex>
+#include <new>
 
 namespace qx::support {
 namespace {
 
 constexpr unsigned kSlotCount = 32;  // a power of two, so the index may wrap around freely
 
-// Shared by all threads: the index advances atomically, the slots themselves are not guarded
-// (a slot is reused once kSlotCount further slots have been taken).
+// A ring of slots; the index advances atomically. The slots themselves are not guarded: a slot
+// is reused once kSlotCount further slots have been taken from the ring.
 template <class Char>
 struct scratch_ring_st {
     std::atomic<unsigned> index{~0u};  // one before slot 0
@@ -22,13 +24,60 @@ struct scratch_ring_st {
     }
 };
 
-scratch_ring_st<char> g_narrowRing;
-scratch_ring_st<wchar_t> g_wideRing;
+// Each thread that formats gets rings of its own, so that no thread writes a slot another thread
+// is still writing or reading. A finished thread's rings go to a pool and serve the next new
+// thread: results handed to other threads stay readable memory, as with a shared ring.
+struct thread_rings_st {
+    scratch_ring_st<char> narrow;
+    scratch_ring_st<wchar_t> wide;
+    thread_rings_st* nextFree = nullptr;
+};
+
+std::mutex g_poolLock;                 // guards g_freeRings
+thread_rings_st* g_freeRings = nullptr;
+scratch_ring_st<char> g_sharedNarrow;  // for a thread whose rings could not be allocated
+scratch_ring_st<wchar_t> g_sharedWide;
+
+// Owned by one thread; returns its rings to the pool when the thread ends.
+struct ring_owner_st {
+    thread_rings_st* rings = nullptr;
+    bool failed = false;
+    ~ring_owner_st() {
+        if (!rings) return;
+        std::lock_guard<std::mutex> hold(g_poolLock);
+        rings->nextFree = g_freeRings;
+        g_freeRings = rings;
+    }
+};
+
+thread_local ring_owner_st t_owner;
+
+thread_rings_st* thread_rings() {
+    if (t_owner.rings || t_owner.failed) return t_owner.rings;
+    {
+        std::lock_guard<std::mutex> hold(g_poolLock);
+        if (g_freeRings) {
+            t_owner.rings = g_freeRings;
+            g_freeRings = g_freeRings->nextFree;
+            return t_owner.rings;
+        }
+    }
+    t_owner.rings = new (std::nothrow) thread_rings_st;
+    t_owner.failed = !t_owner.rings;
+    return t_owner.rings;
+}
 
 }  // namespace
 
-char* take_narrow_slot() { return g_narrowRing.take(); }
-wchar_t* take_wide_slot() { return g_wideRing.take(); }
+char* take_narrow_slot() {
+    thread_rings_st* rings = thread_rings();
+    return rings ? rings->narrow.take() : g_sharedNarrow.take();
+}
+
+wchar_t* take_wide_slot() {
+    thread_rings_st* rings = thread_rings();
+    return rings ? rings->wide.take() : g_sharedWide.take();
+}
 
 char* format_into(char* out, std::size_t capacity, const char* format, va_list args) {
     out[0] = 0;

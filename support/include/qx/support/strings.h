@@ -1,8 +1,9 @@
 /* Text formatting and conversion into the scratch text ring.
  *
- * Two process-wide rings (narrow and wide) of 32 slots of 1024 characters each. Every result
- * here is a slot of one of them: never freed, valid until 32 further slots of the same ring have
- * been taken by any thread, so callers use or copy it at once. Texts are cut to 1023 characters.
+ * Each thread has two rings (narrow and wide) of 32 slots of 1024 characters each. Every result
+ * here is a slot of one of them: never freed, valid until the thread that made it has taken 32
+ * further slots of the same ring (or has ended), so callers use or copy it at once. Texts are cut
+ * to 1023 characters.
  * Narrow text is UTF-8 (the process code page), wide text is wchar_t holding UTF-32; invalid
  * input is replaced by U+FFFD, and a cut never splits a character. Callable from any thread. */
 #ifndef QX_SUPPORT_STRINGS_H
@@ -18,7 +19,7 @@
 
 QX_EXTERN_C_BEGIN
 
-/* Takes the next slot of a ring (atomically; the first take gives slot 0) and returns it. */
+/* Takes the calling thread's next slot of a ring (the first take gives slot 0) and returns it. */
 QX_VARNEL_API char* scq_popBufferA(void);
 QX_VARNEL_API wchar_t* scq_popBufferW(void);
 
