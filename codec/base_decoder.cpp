@@ -166,6 +166,7 @@ int CBaseDecoder::Load(const wchar_t* path) {
     QX_DBG::LogNL(QX_LOG_INFO, path);
     if (!path || !qx_codec::store_path(m_fileName, path)) {
         QX_DBG::LogNL(QX_LOG_ERROR, "@ CBaseDecoder.Load() no path, or a path of 260 characters or more");
+        m_fileName[0] = L'\0';
         m_position = kNullArgument;
         return kNullArgument;
     }
@@ -186,6 +187,7 @@ int CBaseDecoder::Load(const wchar_t* path) {
         QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ CBaseDecoder.Load(\"%ls\") no frame of %d bytes behind a "
                                                  L"main header of %d bytes",
                                                  path, frameSize, v.mainHeaderSize));
+        m_fileName[0] = L'\0';
         m_position = kNoFrames;
         return kNoFrames;
     }
@@ -231,7 +233,10 @@ int CBaseDecoder::GetBufferingPos() { return -1; }
 void* CBaseDecoder::GetMainHeader() {
     if (m_videoInfo.mainHeaderSize < 1)
         return nullptr;
-    m_cachedIndex = -1;  // the header window may replace the one that holds the current frame
+    // The header window replaces the one that holds the current frame: its pointer is gone until
+    // the next GetFrame maps it again.
+    m_cachedIndex = -1;
+    m_frame = nullptr;
     return m_frameFile.GetHeaderBuffer();
 }
 

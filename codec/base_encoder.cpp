@@ -66,8 +66,10 @@ int CBaseEncoder::Open(const wchar_t* path, const VideoInfo1_st* source, const V
         m_videoInfo.frameCount = m_videoSrcInfo.frameCount;
     if (!qx_codec::store_path(m_fileName, path))
         return kNullArgument;
-    if (!create_file(path, m_file))
+    if (!create_file(path, m_file)) {
+        m_fileName[0] = L'\0';
         return qx_codecStatus(1, 0);
+    }
 
     VideoInfo1_st& f = m_videoInfo;
     if (f.mainHeaderSize < 0)
@@ -101,7 +103,10 @@ int CBaseEncoder::OpenEx(const wchar_t* path, const wchar_t*) {
     m_videoInfo = getDefaultVideoInfo();
     if (!qx_codec::store_path(m_fileName, path))
         return kNullArgument;
-    return create_file(path, m_file) ? 0 : qx_codecStatus(1, 0);
+    if (create_file(path, m_file))
+        return 0;
+    m_fileName[0] = L'\0';
+    return qx_codecStatus(1, 0);
 }
 
 void CBaseEncoder::Close() {

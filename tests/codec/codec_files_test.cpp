@@ -100,6 +100,12 @@ TEST_P(RoundTrip, HeadersImagesAndFootersComeBackByteForByte) {
         EXPECT_EQ(static_cast<const char*>(dec.GetFrameHeader()), frame);
         EXPECT_EQ(*static_cast<const char*>(dec.GetFrameFooter()), 'A' + i);
     }
+    // The main header's window replaces the frame's: the old frame pointer is not handed out again.
+    ASSERT_NE(dec.GetMainHeader(), nullptr);
+    EXPECT_EQ(dec.GetFrameHeader(), nullptr);
+    const auto* again = static_cast<const char*>(dec.GetFrame());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::string(again, expected[0].size()), expected[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
