@@ -1,9 +1,9 @@
 #include "cmdutils.h"
 
-#include "error_box.h"
 #include "report_file.h"
 
 #include <qx/support/command_line.h>
+#include <qx/support/message_box.h>
 
 #include <climits>
 #include <cmath>
@@ -40,13 +40,13 @@ void fatal_box(const char* caption, const char* format, ...) {
     const size_t n = std::strlen(text);
     if (n && text[n - 1] == '\n')
         text[n - 1] = '\0';
-    pipeline_error_box(caption, text);
+    QXL_MessageBoxA(text, caption, QX_MB_OK | QX_MB_ICONERROR);
 }
 
 void cmdutils::exit_program(int code) {
     char text[64];
     std::snprintf(text, sizeof text, "cmdutils.exit_program(%d)", code);
-    pipeline_error_box("cmdutils", text);
+    QXL_MessageBoxA(text, "cmdutils", QX_MB_OK | QX_MB_ICONERROR);
 }
 
 int cmdutils::call_option(const option_record_st& po, const char* opt, const char* arg) {

@@ -1,7 +1,7 @@
 // Log level, allocation limit and CPU-flag options.
 #include "cmdutils.h"
 
-#include "error_box.h"
+#include <qx/support/message_box.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +48,7 @@ int cmdutils::opt_loglevel(const char*, const char* arg) {
         av_log(nullptr, AV_LOG_FATAL, "Invalid loglevel \"%s\". Possible levels are numbers or:\n", arg);
         for (const log_level_name& l : kLogLevels)
             av_log(nullptr, AV_LOG_FATAL, "\"%s\"\n", l.name);
-        pipeline_error_box("cmdutils", "Invalid loglevel");
+        QXL_MessageBoxA("Invalid loglevel", "cmdutils", QX_MB_OK | QX_MB_ICONERROR);
     }
     av_log_set_level(int(number));
     return 0;

@@ -2,7 +2,7 @@
 // the per-stream selection of codec options when decoders are opened.
 #include "cmdutils.h"
 
-#include "error_box.h"
+#include <qx/support/message_box.h>
 
 #include <algorithm>
 #include <cstring>
@@ -144,7 +144,7 @@ AVDictionary* filter_codec_opts(const AVDictionary* opts, AVCodecID codec_id, AV
                 av_log(s, AV_LOG_ERROR, "Invalid stream specifier: %s.\n", key.c_str() + colon + 1);
             if (match != 1) {
                 if (match != 0)
-                    pipeline_error_box("cmdutils", "filter_codec_opts()");
+                    QXL_MessageBoxA("filter_codec_opts()", "cmdutils", QX_MB_OK | QX_MB_ICONERROR);
                 continue;
             }
             key.resize(colon);

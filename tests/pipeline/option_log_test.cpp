@@ -70,8 +70,9 @@ TEST_F(LogLevel, InvalidLevelShowsABoxAndTakesItsLeadingNumber) {
     parsed_options parsed(L"p -loglevel 12abc in");
     EXPECT_EQ(parsed.result, 0);
     EXPECT_EQ(av_log_get_level(), 12);
-    EXPECT_NE(parsed.boxes.find("Invalid loglevel"), std::string::npos);
-    EXPECT_NE(parsed.boxes.find("cmdutils"), std::string::npos);
+    EXPECT_NE(parsed.boxes.find("cmdutils: Invalid loglevel\n"), std::string::npos) << parsed.boxes;
+    EXPECT_NE(parsed.log.find("Invalid loglevel \"12abc\". Possible levels are numbers or:\n\"quiet\"\n"),
+              std::string::npos) << parsed.log;
     EXPECT_EQ(option_value(parsed.opts, "input"), "in");
 }
 
@@ -145,9 +146,9 @@ TEST_F(ReportFileTest, ReportOptionUsesTheDefaultName) {
 
 TEST_F(ReportFileTest, BadKeysAndLevelsAreReported) {
     setenv("FFREPORT", "file=r.log:colour=blue:level=loud", 1);
-    parsed_options parsed(L"p in");  // its standard error holds the log lines too
-    EXPECT_NE(parsed.boxes.find("Unknown key 'colour' in FFREPORT"), std::string::npos) << parsed.boxes;
-    EXPECT_NE(parsed.boxes.find("init_report()"), std::string::npos) << parsed.boxes;
+    parsed_options parsed(L"p in");
+    EXPECT_NE(parsed.log.find("Unknown key 'colour' in FFREPORT"), std::string::npos) << parsed.log;
+    EXPECT_NE(parsed.boxes.find("init_report(): Invalid report file level\n"), std::string::npos) << parsed.boxes;
     EXPECT_NE(read_file("r.log").find("Command line:\np in\n"), std::string::npos);
 }
 

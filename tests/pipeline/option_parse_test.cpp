@@ -18,7 +18,7 @@ struct option_case {
     const wchar_t* line;
     int result;
     std::vector<std::pair<std::string, std::string>> values;
-    const char* box = nullptr;  // text of an error box the line must show
+    const char* box = nullptr;  // a box the line must show ("caption: text"); none when null
 };
 
 void PrintTo(const option_case& c, std::ostream* os) {
@@ -37,21 +37,21 @@ const option_case kCases[] = {
     {"unknown_option_is_not_found", L"p -nofoo 1 in", AVERROR_OPTION_NOT_FOUND, {{"input", "(null)"}}},
     {"double_dash_ends_the_options", L"p -- -clip.mp4", 0, {{"input", "-clip.mp4"}}},
     {"dash_reads_standard_input", L"p -", 0, {{"input", "pipe:"}}},
-    {"second_input_is_refused", L"p one two", AVERROR(EINVAL), {{"input", "one"}}, "cmdutils.exit_program(1)"},
+    {"second_input_is_refused", L"p one two", AVERROR(EINVAL), {{"input", "one"}}, "cmdutils: cmdutils.exit_program(1)"},
     {"missing_argument", L"p in -ss", AVERROR(EINVAL), {{"input", "in"}, {"start_time", "nopts"}}},
     {"typed_variables", L"p -bytes 1 -drp 0 -lowres 2 -framedrop -infbuf -rdftspeed 30 in", 0,
      {{"seek_by_bytes", "1"}, {"drp", "0"}, {"lowres", "2"}, {"framedrop", "1"}, {"infbuf", "1"},
       {"rdftspeed", "30.000000"}}},
     {"times_in_microseconds", L"p -ss 1.5 -t 00:01:02 in", 0, {{"start_time", "1500000"}, {"duration", "62000000"}}},
     {"bad_time_leaves_no_value", L"p -ss soon in", 0, {{"start_time", "nopts"}, {"input", "in"}},
-     "Invalid duration specification for ss: soon"},
+     "parse_time_or_die(): Invalid duration specification for ss: soon\n"},
     {"forced_size", L"p -x 320 -y 240 in", 0, {{"screen_width", "320"}, {"screen_height", "240"}}},
     {"size_below_one_is_out_of_range", L"p -x 0 in", 0, {{"screen_width", "0"}, {"input", "in"}},
-     "The value for x was 0 which is not within 1.000000 - 2147483647.000000"},
+     "parse_number_or_die(): The value for x was 0 which is not within 1.000000 - 2147483647.000000\n"},
     {"number_that_does_not_parse_gives_0", L"p -x wide in", 0, {{"screen_width", "0"}, {"input", "in"}},
-     "Expected number for x but found: wide"},
+     "parse_number_or_die(): Expected number for x but found: wide\n"},
     {"int_that_is_not_integral", L"p -bytes 1.5 in", 0, {{"seek_by_bytes", "0"}},
-     "Expected int for bytes but found 1.5"},
+     "parse_number_or_die(): Expected int for bytes but found 1.5\n"},
     {"stream_specifiers_match_the_record_before_the_colon", L"p -ast:1 a:1 -vst v:0 -sst s in", 0,
      {{"audio_stream", "a:1"}, {"video_stream", "v:0"}, {"subtitle_stream", "s"}}},
     {"decoder_names", L"p -vcodec h264 -acodec aac -scodec ass in", 0,
@@ -62,7 +62,7 @@ const option_case kCases[] = {
     {"codec_with_an_unknown_media_specifier", L"p -codec:x h264 in", AVERROR(EINVAL), {{"video_codec", "(null)"}}},
     {"sync_types", L"p -sync ext in", 0, {{"sync", "2"}}},
     {"unknown_sync_type_fails_the_option", L"p -sync wall in", AVERROR(EINVAL), {{"sync", "0"}},
-     "cmdutils.exit_program(1)"},
+     "cmdutils: cmdutils.exit_program(1)"},
     {"show_modes", L"p -showmode rdft in", 0, {{"show_mode", "2"}}},
     {"show_mode_as_a_number", L"p -showmode 1 in", 0, {{"show_mode", "1"}}},
     {"forced_format", L"p -f matroska in", 0, {{"format", "matroska,webm"}}},
@@ -82,8 +82,8 @@ const option_case kCases[] = {
     {"resampler_option", L"p -dither_method triangular in", 0, {{"swr_opts.dither_method", "triangular"}}},
     {"hide_banner", L"p -hide_banner in", 0, {{"hide_banner", "1"}}},
     {"informational_option_shows_a_box_and_parsing_goes_on", L"p -version -fast in", 0,
-     {{"fast", "1"}, {"input", "in"}}, "cmdutils.exit_program(0)"},
-    {"bad_max_alloc", L"p -max_alloc lots in", 0, {{"input", "in"}}, "Invalid max_alloc \"lots\"."},
+     {{"fast", "1"}, {"input", "in"}}, "cmdutils: cmdutils.exit_program(0)\n"},
+    {"bad_max_alloc", L"p -max_alloc lots in", 0, {{"input", "in"}}, "opt_max_alloc(): Invalid max_alloc \"lots\".\n"},
 };
 
 class OptionLine : public testing::TestWithParam<option_case> {};
@@ -96,6 +96,8 @@ TEST_P(OptionLine, SetsTheValuesItNames) {
         EXPECT_EQ(option_value(parsed.opts, key), expected) << key;
     if (c.box) {
         EXPECT_NE(parsed.boxes.find(c.box), std::string::npos) << "boxes shown:\n" << parsed.boxes;
+    } else {
+        EXPECT_EQ(parsed.boxes, "");
     }
 }
 

@@ -39,6 +39,7 @@ TEST(CodecOptionsPerStream, KeepWhatEachStreamsDecoderTakes) {
         L"p -threads 3 -skip_frame:v nokey -request_sample_fmt:a:0 s16 -vskip_loop_filter all -skip_idct:zz all in");
     ASSERT_EQ(parsed.result, 0);
     auto s = two_stream_input();
+    qx_test::box_recorder boxes;
     testing::internal::CaptureStderr();
     stream_options_ct opts(s.get(), parsed.opts.codec_opts);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -47,7 +48,8 @@ TEST(CodecOptionsPerStream, KeepWhatEachStreamsDecoderTakes) {
     EXPECT_EQ(entries(opts.data()[0]), (dict{{"threads", "3"}, {"skip_frame", "nokey"}, {"skip_loop_filter", "all"}}));
     EXPECT_EQ(entries(opts.data()[1]), (dict{{"threads", "3"}, {"request_sample_fmt", "s16"}}));
     // An invalid specifier is reported, not applied.
-    EXPECT_NE(err.find("filter_codec_opts()"), std::string::npos) << err;
+    EXPECT_NE(err.find("Invalid stream specifier: zz."), std::string::npos) << err;
+    EXPECT_EQ(boxes.shown, "cmdutils: filter_codec_opts()\ncmdutils: filter_codec_opts()\n");  // once per stream
 }
 
 TEST(CodecOptionsPerStream, OnlyWhatTheStreamsMediaTypeTakes) {

@@ -2,19 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <qx/support/message_box.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <map>
 
 namespace qx_test {
 
+box_recorder::box_recorder() {
+    QXL_SetMessageBoxCallback(
+        [](void* self, const char* text, const char* caption, uint32_t) {
+            static_cast<box_recorder*>(self)->shown += std::string(caption) + ": " + text + "\n";
+            return QX_IDOK;
+        },
+        this);
+}
+
+box_recorder::~box_recorder() {
+    QXL_SetMessageBoxCallback(nullptr, nullptr);
+}
+
 parsed_options::parsed_options(const wchar_t* line) {
     opts.register_options(true);
+    box_recorder recorder;
     testing::internal::CaptureStderr();
     const int argc = opts.split_command_line(line);
     opts.prescan_options(argc, opts.argv());
     result = opts.parse_options(argc, opts.argv(), static_cast<int (cmdutils::*)(const char*)>(&UserOpts::opt_input_file));
-    boxes = testing::internal::GetCapturedStderr();
+    log = testing::internal::GetCapturedStderr();
+    boxes = recorder.shown;
 }
 
 namespace {

@@ -7,10 +7,21 @@
 
 namespace qx_test {
 
+// Records the message boxes shown while it lives, one "caption: text" line each.
+class box_recorder {
+public:
+    box_recorder();
+    ~box_recorder();
+    box_recorder(const box_recorder&) = delete;
+    box_recorder& operator=(const box_recorder&) = delete;
+    std::string shown;
+};
+
 struct parsed_options {
     UserOpts opts;
     int result = 0;
-    std::string boxes;  // standard error while parsing: error boxes and FFmpeg log lines
+    std::string boxes;  // message boxes shown while parsing, one "caption: text" line each
+    std::string log;    // standard error while parsing: the FFmpeg log lines
 
     explicit parsed_options(const wchar_t* line);
 };
