@@ -117,8 +117,10 @@ void frame_queue_ct::signal() {
 }
 
 int frame_queue_ct::raise_capacity_for_pictures(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return capacity();
     const int64_t row_bytes = (3 * int64_t(width) + 1) & ~int64_t(1);
-    const int64_t picture_bytes = row_bytes * std::max(height, 0) + kPictureOverheadBytes;
+    const int64_t picture_bytes = row_bytes * height + kPictureOverheadBytes;
     const int wanted = int(std::min<int64_t>(kMaxSlots, kPictureBudgetBytes / picture_bytes));
 
     sync_lock_guard hold(m_mutex);

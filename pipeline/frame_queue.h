@@ -56,7 +56,9 @@ public:
     // Finds frame `target` among the held slots of `delivered_serial`: rolls back over consumed
     // slots still held behind the read position, or skips forward consuming queued slots, or
     // takes the slot consumed last. Runs the delivery step on a found slot (after the lock is
-    // released) and returns it; null when the frame is not held with that serial.
+    // released; the writer does not refill the slot meanwhile) and returns it; null when the frame
+    // is not held with that serial. Once the call returned the writer may refill the slot: the
+    // frame that was delivered is `target`.
     frame_slot_st* qx_frame_queue_seek(int target, int delivered_serial);
 
     // Installed before the writer starts; called by qx_frame_queue_seek with the found slot.

@@ -20,7 +20,9 @@ struct av_frame_release {
 using av_frame_ptr = std::unique_ptr<AVFrame, av_frame_release>;
 
 // Filled by the queue's writer between frame_queue_peek_writable() and push(), read by the
-// reader after push(); the queue moves no slot while anyone may hold a pointer to it.
+// reader after push(); the queue moves no slot while anyone may hold a pointer to it. A reader
+// that converts a queued slot's frame later changes `picture` and `converted` under the queue's
+// lock.
 //
 // A slot keeps the decoded frame by reference until its picture holds the frame (`converted`):
 // a writer may convert when it queues the frame, or leave `converted` false and let whoever
@@ -41,4 +43,12 @@ struct frame_slot_st {
     AVRational sar{0, 1};
     int fno = -1;                // the frame's number in presentation order
     bool converted = false;      // picture holds this slot's frame
+
+    // Moves the references of a decoded frame into the slot (the writer, before push); `decoded`
+    // is left blank. A frame the slot still held is dropped; the picture is now out of date.
+    void take_frame(AVFrame* decoded) {
+        av_frame_unref(frame.get());
+        av_frame_move_ref(frame.get(), decoded);
+        converted = false;
+    }
 };

@@ -48,17 +48,20 @@ TEST_P(SplitCommandLine, GivesTheWindowsArgumentVector) {
     EXPECT_EQ(wsh_commandLineToArgv(c.line), c.args);
 }
 
-// The wide form splits the same way; ASCII lines make the comparison exact.
-TEST_P(SplitCommandLine, WideFormAgreesOnAsciiLines) {
+// Bytes widened one to one: the wide form must cut the same line at the same places.
+std::wstring widen(const std::string& s) {
+    std::wstring w;
+    for (unsigned char c : s)
+        w += wchar_t(c);
+    return w;
+}
+
+TEST_P(SplitCommandLine, WideFormSplitsTheSameWay) {
     const split_case& c = GetParam();
-    const std::string line = c.line;
-    for (unsigned char ch : line)
-        if (ch >= 0x80)
-            GTEST_SKIP() << "not ASCII";
-    const std::vector<std::wstring> wide = wsh_commandLineToArgv(std::wstring(line.begin(), line.end()).c_str());
+    const std::vector<std::wstring> wide = wsh_commandLineToArgv(widen(c.line).c_str());
     ASSERT_EQ(wide.size(), c.args.size());
     for (size_t i = 0; i < wide.size(); ++i)
-        EXPECT_EQ(wide[i], std::wstring(c.args[i].begin(), c.args[i].end())) << "argument " << i;
+        EXPECT_EQ(wide[i], widen(c.args[i])) << "argument " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitCommandLine, testing::ValuesIn(kCases),
