@@ -181,7 +181,8 @@ int CBaseEncoder::AddFrame(void* header, void* image, void* footer) {
             return status;
     }
     const void* pixels = image;
-    if (qx_codec::converts(m_transcoder) || !image) {
+    // Without a conversion set up (a refused Open) the records say nothing about the caller's image.
+    if (qx_codec::converts(m_transcoder) || !image || !m_transcoder.GetFrameBuffer()) {
         const int status = m_transcoder.Transcoding(static_cast<unsigned char*>(image), true);
         if (status < 0)
             return qx_codecNest(status, 1);

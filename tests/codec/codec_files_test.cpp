@@ -359,6 +359,9 @@ TEST(EncoderStatus, EveryCode) {
     noWidth.width = 0;
     EXPECT_EQ(static_cast<uint32_t>(enc.Open(wpath("e.fsb").c_str(), &noWidth, &rec)), 0xFF03FFFEu)
         << "the transcoder's refusal of the source record, as subject 3";
+    EXPECT_EQ(static_cast<uint32_t>(enc.AddFrame(nullptr, const_cast<uint8_t*>(image.data.data()), nullptr)),
+              0xFF41FFFFu)
+        << "a refused Open writes no frame";
     VideoInfo1_st small = rec;
     small.size = 51;
     EXPECT_EQ(static_cast<uint32_t>(enc.GetVideoInfo(&small, nullptr)), 0xC000000Cu);
