@@ -44,12 +44,16 @@ profile_document_ct::line_st profile_document_ct::parse_line(std::string_view ra
 }
 
 profile_document_ct::profile_document_ct(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte-order mark
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, 3) == kByteOrderMark) {
+        m_byteOrderMark = true;
+        text.remove_prefix(3);
+    }
     if (text.find("\r\n") != std::string_view::npos) m_lineEnd = "\r\n";
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        while (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);  // also stray ones
         m_lines.push_back(parse_line(raw));
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
@@ -81,10 +85,13 @@ void profile_document_ct::set(std::string_view section, std::string_view key, co
     std::size_t header = find_section(section);
     if (header == m_lines.size()) {
         if (!value) return;
-        m_lines.push_back(parse_line("[" + std::string(trim(section)) + "]"));
+        std::string header_line(1, '[');  // appended piece by piece: g++ 12 -O3 warns falsely on "[" + s
+        header_line.append(trim(section)).push_back(']');
+        m_lines.push_back(parse_line(header_line));
     }
     const std::size_t end = section_end(header);
-    const std::string newLine = value ? std::string(trim(key)) + "=" + *value : std::string();
+    std::string newLine;
+    if (value) newLine.append(trim(key)).append(1, '=').append(*value);
     for (std::size_t i = header + 1; i < end; ++i) {
         if (m_lines[i].kind != kind_et::entry || !same_name(m_lines[i].name, trim(key))) continue;
         if (value) m_lines[i] = parse_line(newLine);
@@ -106,7 +113,7 @@ void profile_document_ct::remove_section(std::string_view section) {
 }
 
 std::string profile_document_ct::text() const {
-    std::string out;
+    std::string out = m_byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const auto& line : m_lines) out += line.raw + m_lineEnd;
     return out;
 }

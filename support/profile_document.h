@@ -42,6 +42,7 @@ private:
 
     std::vector<line_st> m_lines;
     std::string m_lineEnd = "\n";
+    bool m_byteOrderMark = false;  // written back as it was read
 };
 
 }  // namespace qx::support

@@ -70,7 +70,7 @@ const wchar_t* open_file_name(const wchar_t* file, const wchar_t* folder, const 
     std::string path = run_dialog(args);
     if (!path.empty() && !is_existing_file(path) && defExt && *defExt) {
         const std::string name = path.substr(path.find_last_of('/') + 1);
-        if (name.find('.') == std::string::npos) path += "." + to_utf8(defExt);
+        if (name.find('.') == std::string::npos) path.append(1, '.').append(to_utf8(defExt));
     }
     if (path.empty() || !is_existing_file(path)) return nullptr;
     const std::wstring wide = to_wide(path.c_str());
