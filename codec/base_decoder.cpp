@@ -132,10 +132,18 @@ int CBaseDecoder::SetVideoInfo(const VideoInfo1_st* in, const VideoInfo1_st* out
         return 0;  // the transcoder is set up once a file is loaded
 
     checkVideoOutFrameRange();
-    const int flags = m_transcoder.SetVideoInOut(&v, &o, true);
-    if (flags < 0)
-        return qx_codecNest(flags, 4);
     m_cachedIndex = -1;
+    const int flags = m_transcoder.SetVideoInOut(&v, &o, true);
+    if (flags < 0) {
+        // The refused out record is not kept: frames are delivered as stored, and said to be.
+        const int firstFrame = o.firstFrame, frameCount = o.frameCount;
+        o = v;
+        o.firstFrame = firstFrame;
+        o.frameCount = frameCount;
+        m_transcoder.SetVideoInOut(&v, &o, true);
+        o = m_transcoder.GetVideoOutInfo();
+        return qx_codecNest(flags, 4);
+    }
     o = m_transcoder.GetVideoOutInfo();
     return flags;
 }

@@ -102,6 +102,13 @@ TEST(DecoderStatus, EveryCode) {
     turned.rotateFlip = 9;
     EXPECT_EQ(static_cast<uint32_t>(dec.SetVideoInfo(nullptr, &turned)), 0xFF14FFF5u)
         << "the transcoder's refusal of the out record, passed on as subject 4";
+    VideoInfo1_st after{};
+    after.size = sizeof after;
+    ASSERT_EQ(dec.GetVideoInfo(nullptr, &after), 0);
+    EXPECT_EQ(after.rotateFlip, 0) << "the refused record is not kept";
+    EXPECT_EQ(after.width, 4);
+    ASSERT_NE(dec.GetCachedFrameImage(3), nullptr) << "frames are still delivered, as stored";
+    EXPECT_EQ(*static_cast<const char*>(dec.GetFrameImage()), 'z');
     EXPECT_EQ(dec.GetVideoInfo(&size52, nullptr), 0);
     EXPECT_EQ(size52.size, 52u) << "no more is written than the record declares";
 
