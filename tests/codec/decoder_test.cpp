@@ -63,6 +63,20 @@ TEST(DecoderFiles, CountsAndPositions) {
     qx_rectT_st<int> clip;
     EXPECT_EQ(dec.GetVideoOutClip(&clip), 0);
     EXPECT_TRUE(clip.x == 0 && clip.y == 0 && clip.width == 4 && clip.height == 2);
+
+    // Extents of both records: the picture keeps its aspect between margins.
+    VideoInfo1_st withExtents = rec;
+    withExtents.extentX = 2, withExtents.extentY = 1;
+    ASSERT_GE(dec.SetVideoInfo(&withExtents, nullptr), 0);
+    VideoInfo1_st wide = rec;
+    wide.width = 8, wide.extentX = 4, wide.extentY = 1;
+    EXPECT_EQ(dec.SetVideoInfo(nullptr, &wide) & (TX_CLIP | TX_RESIZE), TX_CLIP | TX_RESIZE);
+    EXPECT_EQ(dec.GetVideoOutClip(&clip), TX_CLIP | TX_RESIZE);
+    EXPECT_TRUE(clip.x == 2 && clip.y == 0 && clip.width == 4 && clip.height == 2);
+    const auto* image = static_cast<const uint8_t*>(dec.GetCachedFrameImage(0));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image[0], 0) << "margin";
+    EXPECT_EQ(image[2], 'y') << "picture";
 }
 
 // A decoder whose frames cannot be read: Load reports it and closes the file.
