@@ -24,6 +24,22 @@ qx_bitmap_ct::qx_bitmap_ct(const qx_bitmap_st* src, const qx_rect_st* rect) : qx
     SetClip(src, rect);
 }
 
+qx_bitmap_ct::qx_bitmap_ct(qx_bitmap_ct&& other) noexcept : qx_bitmap_st(other), allocated(other.allocated) {
+    zero(&other);
+    other.allocated = 0;
+}
+
+qx_bitmap_ct& qx_bitmap_ct::operator=(qx_bitmap_ct&& other) noexcept {
+    if (&other != this) {
+        Free();
+        *static_cast<qx_bitmap_st*>(this) = other;
+        allocated = other.allocated;
+        zero(&other);
+        other.allocated = 0;
+    }
+    return *this;
+}
+
 qx_bitmap_ct::~qx_bitmap_ct() { releaseOwn(); }
 
 void qx_bitmap_ct::operator=(const qx_bitmap_st* src) { SetInfo(src); }

@@ -1,6 +1,8 @@
 // av_yuv422_ct: packed YUYV pictures, filled from B, G, R pictures row by row.
 #include <qx/image/bitmap_object.h>
 
+#include <utility>
+
 #include "bitmap_internal.h"
 #include "kernels/row_kernels.h"
 
@@ -8,7 +10,13 @@ using namespace qx::image;
 
 av_yuv422_ct::av_yuv422_ct() = default;
 av_yuv422_ct::av_yuv422_ct(const av_yuv422_ct& other) : qx_bitmap_ct(other) {}
+av_yuv422_ct::av_yuv422_ct(av_yuv422_ct&& other) noexcept : qx_bitmap_ct(std::move(other)) {}
 av_yuv422_ct::~av_yuv422_ct() = default;
+
+av_yuv422_ct& av_yuv422_ct::operator=(av_yuv422_ct&& other) noexcept {
+    qx_bitmap_ct::operator=(std::move(other));
+    return *this;
+}
 
 av_yuv422_ct& av_yuv422_ct::operator=(const av_yuv422_ct& other) {
     qx_bitmap_ct::operator=(other);

@@ -62,6 +62,32 @@ TEST(BitmapObject, CopiesAreViews) {
     EXPECT_EQ(owner.width, 0);
 }
 
+TEST(BitmapObject, MovesCarryOwnership) {
+    std::vector<qx_bitmap_ct> frames;
+    for (int i = 0; i < 20; ++i) {  // the vector grows: elements move, buffers must survive
+        frames.emplace_back();
+        ASSERT_GT(frames.back().Allocate(4, 4, 8, 0, nullptr), 0);
+        frames.back().Clear(i);
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(frames[i].IsAllocated(), 16);
+        EXPECT_EQ(frames[i].data[15], i);
+    }
+    qx_bitmap_ct taken(std::move(frames[3]));
+    EXPECT_EQ(taken.IsAllocated(), 16);
+    EXPECT_EQ(frames[3].IsAllocated(), 0);
+    EXPECT_EQ(frames[3].data, nullptr);
+    frames[4] = std::move(taken);  // frames[4]'s own buffer is released, the moved one kept
+    EXPECT_EQ(frames[4].data[0], 3);
+    EXPECT_EQ(taken.data, nullptr);
+
+    av_yuv422_ct a;
+    ASSERT_EQ(a.avAllocate(4, 2), 16);
+    av_yuv422_ct b(std::move(a));
+    EXPECT_EQ(b.IsAllocated(), 16);
+    EXPECT_EQ(a.IsAllocated(), 0);
+}
+
 TEST(BitmapObject, AllocateOnAViewNeverWritesTheViewedMemory) {
     std::vector<uint8_t> foreign(64, 0x11);
     qx_bitmap_ct v;

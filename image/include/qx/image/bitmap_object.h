@@ -17,6 +17,10 @@ public:
     explicit qx_bitmap_ct(const qx_bitmap_st* src);
     // A view of the part of src inside rect, as SetClip.
     qx_bitmap_ct(const qx_bitmap_st* src, const qx_rect_st* rect);
+    // Moves take the descriptor and its ownership along (containers of owning bitmaps stay valid);
+    // the source is left empty.
+    qx_bitmap_ct(qx_bitmap_ct&& other) noexcept;
+    qx_bitmap_ct& operator=(qx_bitmap_ct&& other) noexcept;
     virtual ~qx_bitmap_ct();
 
     // Drops what this object holds, then views src.
@@ -75,8 +79,10 @@ class QX_TESSALY_API av_yuv422_ct : public qx_bitmap_ct {
 public:
     av_yuv422_ct();
     av_yuv422_ct(const av_yuv422_ct& other);
+    av_yuv422_ct(av_yuv422_ct&& other) noexcept;
     ~av_yuv422_ct() override;
     av_yuv422_ct& operator=(const av_yuv422_ct& other);
+    av_yuv422_ct& operator=(av_yuv422_ct&& other) noexcept;
 
     // Views a YUYV picture in foreign memory. 0.
     int avSetInfo(int width, int height, int bytePerLine, unsigned char* data);
