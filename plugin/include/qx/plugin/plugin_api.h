@@ -16,10 +16,9 @@
 #include <stddef.h>
 
 #include <qx/export.h>
+#include <qx/codec/video_info.h>
 #include <qx/image/geometry.h>
 
-/* The 56-byte video description (qx/codec/video_info.h). */
-struct VideoInfo1_st;
 
 /* Codec status codes used below: 0xC0000016 null handle or argument. */
 #define QX_PLUGIN_NULL_HANDLE ((int)0xC0000016u)
