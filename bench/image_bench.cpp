@@ -64,6 +64,24 @@ void GrayToBgr_opencv(benchmark::State& s) {
     run(s, [&] { cv::cvtColor(src.mat, dst.mat, cv::COLOR_GRAY2BGR); });
 }
 
+void BgrToBgra_qx(benchmark::State& s) {
+    Picture src(kWidth, kHeight, 24), dst(kWidth, kHeight, 32, false);
+    run(s, [&] { QX_BMP_Convert(src.bmp, dst.bmp); });
+}
+void BgrToBgra_opencv(benchmark::State& s) {
+    Picture src(kWidth, kHeight, 24), dst(kWidth, kHeight, 32, false);
+    run(s, [&] { cv::cvtColor(src.mat, dst.mat, cv::COLOR_BGR2BGRA); });
+}
+
+void BgraToBgr_qx(benchmark::State& s) {
+    Picture src(kWidth, kHeight, 32), dst(kWidth, kHeight, 24, false);
+    run(s, [&] { QX_BMP_Convert(src.bmp, dst.bmp); });
+}
+void BgraToBgr_opencv(benchmark::State& s) {
+    Picture src(kWidth, kHeight, 32), dst(kWidth, kHeight, 24, false);
+    run(s, [&] { cv::cvtColor(src.mat, dst.mat, cv::COLOR_BGRA2BGR); });
+}
+
 const qx_rect_st kRect{200, 100, 1280, 720};
 void CopyRect_qx(benchmark::State& s) {
     Picture src(kWidth, kHeight, 24), dst(kWidth, kHeight, 24, false);
@@ -136,6 +154,10 @@ BENCHMARK(BgrToGray_qx);
 BENCHMARK(BgrToGray_opencv);
 BENCHMARK(GrayToBgr_qx);
 BENCHMARK(GrayToBgr_opencv);
+BENCHMARK(BgrToBgra_qx);
+BENCHMARK(BgrToBgra_opencv);
+BENCHMARK(BgraToBgr_qx);
+BENCHMARK(BgraToBgr_opencv);
 BENCHMARK(CopyRect_qx);
 BENCHMARK(CopyRect_opencv);
 BENCHMARK(Resize_qx<1, 2>)->Name("ResizeHalf_qx");
