@@ -1,7 +1,9 @@
 // The three 3x3 convolutions: one kernel runner, three weight tables.
 #include <qx/analysis/filters.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "../image/guarded.h"
 #include "filter_checks.h"
@@ -26,19 +28,27 @@ int convolve3x3(const qx_bitmap_st* src, qx_bitmap_st* dst, const float (&raw)[9
     if (status < 0) return status;
     const Conv3x3Kernel kernel = normalised(raw, maxSample(src));
     const int bytes = sampleBytes(src);
-    const int width = src->width;
+    const int width = src->width, height = src->height;
     const size_t lineBytes = rowBytes(src);
-    for (int y = 0; y < src->height; ++y) {
+    std::memcpy(row(dst, 0), row(src, 0), lineBytes);
+    if (height > 1) std::memcpy(row(dst, height - 1), row(src, height - 1), lineBytes);
+    if (width < 3) {
+        for (int y = 1; y < height - 1; ++y) std::memcpy(row(dst, y), row(src, y), lineBytes);
+        return QX_IMG_OK;
+    }
+    // Each source row is turned into floats once, for the three output rows that read it.
+    const size_t w = static_cast<size_t>(width);
+    std::vector<float> ring(3 * w);
+    auto floats = [&](int y) { return ring.data() + w * static_cast<size_t>(y % 3); };
+    for (int y = 0; y < std::min(2, height); ++y) fast::samplesToFloats(row(src, y), floats(y), width, bytes);
+    for (int y = 1; y < height - 1; ++y) {
+        fast::samplesToFloats(row(src, y + 1), floats(y + 1), width, bytes);
         uint8_t* out = row(dst, y);
         const uint8_t* in = row(src, y);
-        if (y == 0 || y == src->height - 1 || width < 3) {
-            std::memcpy(out, in, lineBytes);
-            continue;
-        }
         // The first and last columns are border: copied like the first and last rows.
         std::memcpy(out, in, bytes);
         std::memcpy(out + lineBytes - bytes, in + lineBytes - bytes, bytes);
-        fast::conv3x3Row(row(src, y - 1), in, row(src, y + 1), out, width, bytes, kernel);
+        fast::conv3x3Row(floats(y - 1), floats(y), floats(y + 1), out, width, bytes, kernel);
     }
     return QX_IMG_OK;
 }

@@ -21,7 +21,7 @@ struct Gauss7Kernel {
     double weight[7];
     float weightF[7];    // the weights rounded to float
     float slack;         // bound on |float sum - double sum| for byte samples
-    bool byteFloatPath;  // false: byte samples too take the double path
+    bool byteFloatPath;  // false: the float forms sum every pixel in doubles
     int32_t maxValue;    // each sum is truncated and clamped to 0 .. maxValue
 };
 
@@ -29,10 +29,18 @@ struct Gauss7Kernel {
 Gauss7Kernel makeGauss7Kernel(double sigma, int bitPerPixel);
 
 #define QX_FILTER_KERNELS                                                                          \
-    /* out[x] for 1 <= x <= width - 2 (width >= 3): sum of trunc(w[r][c] * rows[r][x + c - 1]). */ \
-    void conv3x3Row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,  \
+    /* out[i] = sample i of row, as a float (exact: samples have at most 16 bits). */              \
+    void samplesToFloats(const uint8_t* row, float* out, int count, int bytes);                    \
+    /* out[x] for 1 <= x <= width - 2 (width >= 3): sum of trunc(w[r][c] * rows[r][x + c - 1]),    \
+       the rows given as floats (samplesToFloats), out as samples of `bytes`. */                   \
+    void conv3x3Row(const float* above, const float* row, const float* below, uint8_t* out,        \
                     int width, int bytes, const Conv3x3Kernel& kernel);                            \
-    /* out[i] = clamp(trunc(sum over k of w[k] * taps[k][i])) for i < count, summed k = 0..6. */   \
+    /* out[i] = clamp(trunc(sum over k of w[k] * taps[k][i])) for i < count, summed k = 0..6 in    \
+       doubles; taps and out as floats holding byte samples (the blur of 8-bit pictures). */        \
+    void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel); \
+    void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count,                  \
+                             const Gauss7Kernel& kernel);                                          \
+    /* The same on samples of `bytes` (the blur of 9- to 16-bit pictures). */                      \
     void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes,                  \
                 const Gauss7Kernel& kernel);                                                       \
     /* out[x] = largest of row[x - 3 .. x + 2] that lies in the row (unsigned samples). */          \

@@ -10,35 +10,34 @@
 #else
 #define QX_KERNEL
 #endif
+// The bodies must be inlined into each clone, or the AVX2 clone would call the default build.
+#define QX_BODY inline __attribute__((always_inline))
 
 namespace qx::analysis::fast {
 namespace {
 
+template <class T> QX_BODY void toFloats(const uint8_t* __restrict row, float* __restrict out, int count) {
+    for (int i = 0; i < count; ++i) out[i] = static_cast<float>(loadSample<T>(row, i));
+}
+
 template <class T>
-inline void conv3x3(const uint8_t* __restrict a, const uint8_t* __restrict r, const uint8_t* __restrict b,
+QX_BODY void conv3x3(const float* __restrict a, const float* __restrict r, const float* __restrict b,
                     uint8_t* __restrict out, int width, const Conv3x3Kernel& k) {
-    const float* w = k.weight;
+    const float w0 = k.weight[0], w1 = k.weight[1], w2 = k.weight[2], w3 = k.weight[3], w4 = k.weight[4];
+    const float w5 = k.weight[5], w6 = k.weight[6], w7 = k.weight[7], w8 = k.weight[8];
     const int maxValue = k.maxValue;
-    auto p = [](float weight, const uint8_t* row, int i) {
-        return static_cast<int>(weight * static_cast<float>(loadSample<T>(row, i)));
-    };
+    auto p = [](float weight, float sample) { return static_cast<int>(weight * sample); };
     for (int x = 1; x < width - 1; ++x) {
-        int s = p(w[0], a, x - 1) + p(w[1], a, x) + p(w[2], a, x + 1);
-        s += p(w[3], r, x - 1) + p(w[4], r, x) + p(w[5], r, x + 1);
-        s += p(w[6], b, x - 1) + p(w[7], b, x) + p(w[8], b, x + 1);
+        int s = p(w0, a[x - 1]) + p(w1, a[x]) + p(w2, a[x + 1]);
+        s += p(w3, r[x - 1]) + p(w4, r[x]) + p(w5, r[x + 1]);
+        s += p(w6, b[x - 1]) + p(w7, b[x]) + p(w8, b[x + 1]);
         storeSample<T>(out, x, static_cast<T>(std::clamp(s, 0, maxValue)));
     }
 }
 
-template <class T> inline double gaussExact(const uint8_t* const taps[7], int i, const double* w) {
-    double s = w[0] * static_cast<double>(loadSample<T>(taps[0], i));
-    for (int k = 1; k < 7; ++k) s += w[k] * static_cast<double>(loadSample<T>(taps[k], i));
-    return s;
-}
-
 // Double sums in the reference order, vectorised across pixels.
 template <class T>
-inline void gaussDouble(const uint8_t* const taps[7], uint8_t* __restrict out, int count, const Gauss7Kernel& g) {
+QX_BODY void gaussDouble(const uint8_t* const taps[7], uint8_t* __restrict out, int count, const Gauss7Kernel& g) {
     const uint8_t* __restrict t0 = taps[0];
     const uint8_t* __restrict t1 = taps[1];
     const uint8_t* __restrict t2 = taps[2];
@@ -60,48 +59,48 @@ inline void gaussDouble(const uint8_t* const taps[7], uint8_t* __restrict out, i
     }
 }
 
-// Bytes in floats: a pixel whose float sum lies within the slack of an integer (where the float
-// and double truncations could differ) is flagged and summed again in doubles.
-inline void gaussBytes(const uint8_t* const taps[7], uint8_t* __restrict out, int count, const Gauss7Kernel& g) {
-    constexpr int kChunk = 64;
-    const uint8_t* __restrict t0 = taps[0];
-    const uint8_t* __restrict t1 = taps[1];
-    const uint8_t* __restrict t2 = taps[2];
-    const uint8_t* __restrict t3 = taps[3];
-    const uint8_t* __restrict t4 = taps[4];
-    const uint8_t* __restrict t5 = taps[5];
-    const uint8_t* __restrict t6 = taps[6];
-    const float* w = g.weightF;
+inline double gaussExactF(const float* const taps[7], int i, const double* w) {
+    double s = w[0] * static_cast<double>(taps[0][i]);
+    for (int k = 1; k < 7; ++k) s += w[k] * static_cast<double>(taps[k][i]);
+    return s;
+}
+
+// Byte samples held in floats. The float sum (symmetric weights paired) is within the slack of the
+// double sum; where an integer lies within the slack of it, the truncations could differ, and the
+// chunk is summed again in doubles, the defined precision.
+template <class Out>
+QX_BODY void gaussFloats(const float* const taps[7], Out* __restrict out, int count, const Gauss7Kernel& g) {
+    constexpr int kChunk = 16;  // small: about one pixel in two thousand is summed again
+    const float* __restrict t0 = taps[0];
+    const float* __restrict t1 = taps[1];
+    const float* __restrict t2 = taps[2];
+    const float* __restrict t3 = taps[3];
+    const float* __restrict t4 = taps[4];
+    const float* __restrict t5 = taps[5];
+    const float* __restrict t6 = taps[6];
+    const float outer = g.weightF[0], far = g.weightF[1], near = g.weightF[2], centre = g.weightF[3];
     const float slack = g.slack;
+    auto exact = [&](int i) { return static_cast<Out>(static_cast<int>(std::min(gaussExactF(taps, i, g.weight), 255.0))); };
+    if (!g.byteFloatPath) {
+        for (int i = 0; i < count; ++i) out[i] = exact(i);
+        return;
+    }
     for (int base = 0; base < count; base += kChunk) {
-        const int n = std::min(kChunk, count - base);
-        uint8_t flagged[kChunk];
-        uint8_t any = 0;
-        for (int j = 0; j < n; ++j) {
-            const int i = base + j;
-            float s = w[0] * static_cast<float>(t0[i]);
-            s += w[1] * static_cast<float>(t1[i]);
-            s += w[2] * static_cast<float>(t2[i]);
-            s += w[3] * static_cast<float>(t3[i]);
-            s += w[4] * static_cast<float>(t4[i]);
-            s += w[5] * static_cast<float>(t5[i]);
-            s += w[6] * static_cast<float>(t6[i]);
+        const int end = std::min(count, base + kChunk);
+        int differs = 0;
+        for (int i = base; i < end; ++i) {
+            const float s = centre * t3[i] + near * (t2[i] + t4[i]) + far * (t1[i] + t5[i]) + outer * (t0[i] + t6[i]);
             const int lo = static_cast<int>(s - slack);
             const int hi = static_cast<int>(s + slack);
-            flagged[j] = static_cast<uint8_t>(lo != hi);
-            any |= flagged[j];
-            out[i] = static_cast<uint8_t>(std::min(lo, 255));
+            differs |= lo ^ hi;
+            out[i] = static_cast<Out>(std::min(lo, 255));
         }
-        if (!any) continue;
-        for (int j = 0; j < n; ++j) {
-            if (!flagged[j]) continue;
-            const double s = gaussExact<uint8_t>(taps, base + j, g.weight);
-            out[base + j] = static_cast<uint8_t>(static_cast<int>(std::min(s, 255.0)));
-        }
+        if (differs)
+            for (int i = base; i < end; ++i) out[i] = exact(i);
     }
 }
 
-template <class T> inline void maxRow6(const uint8_t* __restrict row, uint8_t* __restrict out, int width) {
+template <class T> QX_BODY void maxRow6(const uint8_t* __restrict row, uint8_t* __restrict out, int width) {
     auto at = [row](int i) { return loadSample<T>(row, i); };
     auto clipped = [&](int x) {
         T m = 0;
@@ -119,63 +118,89 @@ template <class T> inline void maxRow6(const uint8_t* __restrict row, uint8_t* _
     for (; x < width; ++x) storeSample<T>(out, x, clipped(x));
 }
 
-template <class T>
-inline void maxRows(const uint8_t* const* rows, int count, uint8_t* __restrict out, int width) {
-    const uint8_t* __restrict first = rows[0];
-    if (count == 1) {
-        std::copy(first, first + static_cast<ptrdiff_t>(width) * sizeof(T), out);
-        return;
-    }
-    const uint8_t* __restrict second = rows[1];
-    for (int x = 0; x < width; ++x)
-        storeSample<T>(out, x, std::max(loadSample<T>(first, x), loadSample<T>(second, x)));
-    for (int k = 2; k < count; ++k) {
-        const uint8_t* __restrict next = rows[k];
-        for (int x = 0; x < width; ++x)
-            storeSample<T>(out, x, std::max(loadSample<T>(out, x), loadSample<T>(next, x)));
+template <class T, int N> QX_BODY void maxRowsOf(const uint8_t* const* rows, uint8_t* __restrict out, int width) {
+    const uint8_t* r[N];
+    for (int k = 0; k < N; ++k) r[k] = rows[k];
+    for (int x = 0; x < width; ++x) {
+        T m = loadSample<T>(r[0], x);
+        for (int k = 1; k < N; ++k) m = std::max(m, loadSample<T>(r[k], x));
+        storeSample<T>(out, x, m);
     }
 }
 
-template <class T> inline T median3(T a, T b, T c) {
+// One pass per output row with the row count fixed at compile time (1 to 6).
+template <class T> QX_BODY void maxRows(const uint8_t* const* rows, int count, uint8_t* out, int width) {
+    switch (count) {
+        case 1: maxRowsOf<T, 1>(rows, out, width); break;
+        case 2: maxRowsOf<T, 2>(rows, out, width); break;
+        case 3: maxRowsOf<T, 3>(rows, out, width); break;
+        case 4: maxRowsOf<T, 4>(rows, out, width); break;
+        case 5: maxRowsOf<T, 5>(rows, out, width); break;
+        default: maxRowsOf<T, 6>(rows, out, width); break;
+    }
+}
+
+template <class T> QX_BODY T median3(T a, T b, T c) {
     return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
 // Median of nine from sorted columns: the middle of (largest column minimum, median of the column
-// medians, smallest column maximum).
+// medians, smallest column maximum). Each column is sorted once for the three pixels that read it.
 template <class T>
-inline void median3x3(const uint8_t* __restrict a, const uint8_t* __restrict r, const uint8_t* __restrict b,
+QX_BODY void median3x3(const uint8_t* __restrict a, const uint8_t* __restrict r, const uint8_t* __restrict b,
                       uint8_t* __restrict out, int width, uint32_t mask) {
+    constexpr int kChunk = 2048;
     const T m = static_cast<T>(mask);
-    for (int x = 1; x < width - 1; ++x) {
-        T lo[3], mid[3], hi[3];
-        for (int c = 0; c < 3; ++c) {
-            const T p = loadSample<T>(a, x + c - 1) & m;
-            const T q = loadSample<T>(r, x + c - 1) & m;
-            const T s = loadSample<T>(b, x + c - 1) & m;
+    T lo[kChunk + 2], mid[kChunk + 2], hi[kChunk + 2];
+    for (int base = 0; base + 2 < width; base += kChunk) {
+        const int columns = std::min(kChunk + 2, width - base);  // columns base .. base + columns - 1
+        for (int c = 0; c < columns; ++c) {
+            const T p = loadSample<T>(a, base + c) & m;
+            const T q = loadSample<T>(r, base + c) & m;
+            const T s = loadSample<T>(b, base + c) & m;
             lo[c] = std::min(std::min(p, q), s);
             hi[c] = std::max(std::max(p, q), s);
             mid[c] = median3(p, q, s);
         }
-        const T maxLo = std::max(std::max(lo[0], lo[1]), lo[2]);
-        const T minHi = std::min(std::min(hi[0], hi[1]), hi[2]);
-        storeSample<T>(out, x, median3(maxLo, median3(mid[0], mid[1], mid[2]), minHi));
+        uint8_t* __restrict o = out + static_cast<ptrdiff_t>(base) * sizeof(T);
+        for (int c = 1; c < columns - 1; ++c) {
+            // Values, not references into the arrays: std::max of references reads like a gather.
+            const T l0 = lo[c - 1], l1 = lo[c], l2 = lo[c + 1];
+            const T h0 = hi[c - 1], h1 = hi[c], h2 = hi[c + 1];
+            const T maxLo = std::max(std::max(l0, l1), l2);
+            const T minHi = std::min(std::min(h0, h1), h2);
+            storeSample<T>(o, c, median3(maxLo, median3(mid[c - 1], mid[c], mid[c + 1]), minHi));
+        }
     }
 }
 
 }  // namespace
 
-QX_KERNEL void conv3x3Row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out,
-                          int width, int bytes, const Conv3x3Kernel& kernel) {
+QX_KERNEL void samplesToFloats(const uint8_t* row, float* out, int count, int bytes) {
+    if (bytes == 1)
+        toFloats<uint8_t>(row, out, count);
+    else
+        toFloats<uint16_t>(row, out, count);
+}
+
+QX_KERNEL void conv3x3Row(const float* above, const float* row, const float* below, uint8_t* out, int width,
+                          int bytes, const Conv3x3Kernel& kernel) {
     if (bytes == 1)
         conv3x3<uint8_t>(above, row, below, out, width, kernel);
     else
         conv3x3<uint16_t>(above, row, below, out, width, kernel);
 }
 
+QX_KERNEL void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
+    gaussFloats<float>(taps, out, count, kernel);
+}
+
+QX_KERNEL void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count, const Gauss7Kernel& kernel) {
+    gaussFloats<uint8_t>(taps, out, count, kernel);
+}
+
 QX_KERNEL void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes, const Gauss7Kernel& kernel) {
-    if (bytes == 1 && kernel.byteFloatPath)
-        gaussBytes(taps, out, count, kernel);
-    else if (bytes == 1)
+    if (bytes == 1)
         gaussDouble<uint8_t>(taps, out, count, kernel);
     else
         gaussDouble<uint16_t>(taps, out, count, kernel);

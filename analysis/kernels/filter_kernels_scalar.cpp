@@ -20,29 +20,48 @@ void storeAt(uint8_t* row, int i, int bytes, uint32_t v) {
 
 }  // namespace
 
-void conv3x3Row(const uint8_t* above, const uint8_t* row, const uint8_t* below, uint8_t* out, int width,
-                int bytes, const Conv3x3Kernel& kernel) {
-    const uint8_t* rows[3] = {above, row, below};
+void samplesToFloats(const uint8_t* row, float* out, int count, int bytes) {
+    for (int i = 0; i < count; ++i) out[i] = static_cast<float>(sampleAt(row, i, bytes));
+}
+
+void conv3x3Row(const float* above, const float* row, const float* below, uint8_t* out, int width, int bytes,
+                const Conv3x3Kernel& kernel) {
+    const float* rows[3] = {above, row, below};
     for (int x = 1; x < width - 1; ++x) {
         int sum = 0;
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                sum += static_cast<int>(kernel.weight[r * 3 + c] *
-                                        static_cast<float>(sampleAt(rows[r], x + c - 1, bytes)));
+            for (int c = 0; c < 3; ++c) sum += static_cast<int>(kernel.weight[r * 3 + c] * rows[r][x + c - 1]);
         storeAt(out, x, bytes, static_cast<uint32_t>(std::clamp(sum, 0, kernel.maxValue)));
     }
 }
 
-void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes, const Gauss7Kernel& kernel) {
-    for (int i = 0; i < count; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < 7; ++k) {
-            const double term = kernel.weight[k] * static_cast<double>(sampleAt(taps[k], i, bytes));
-            sum = k == 0 ? term : sum + term;
-        }
-        const double clamped = std::clamp(sum, 0.0, static_cast<double>(kernel.maxValue));
-        storeAt(out, i, bytes, static_cast<uint32_t>(clamped));
+namespace {
+
+template <class Sample> double gaussSum(const Sample& sample, const Gauss7Kernel& kernel) {
+    double sum = 0.0;
+    for (int k = 0; k < 7; ++k) {
+        const double term = kernel.weight[k] * static_cast<double>(sample(k));
+        sum = k == 0 ? term : sum + term;
     }
+    return std::clamp(sum, 0.0, static_cast<double>(kernel.maxValue));
+}
+
+}  // namespace
+
+void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<float>(static_cast<uint32_t>(gaussSum([&](int k) { return taps[k][i]; }, kernel)));
+}
+
+void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count, const Gauss7Kernel& kernel) {
+    for (int i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(static_cast<uint32_t>(gaussSum([&](int k) { return taps[k][i]; }, kernel)));
+}
+
+void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes, const Gauss7Kernel& kernel) {
+    for (int i = 0; i < count; ++i)
+        storeAt(out, i, bytes,
+                static_cast<uint32_t>(gaussSum([&](int k) { return sampleAt(taps[k], i, bytes); }, kernel)));
 }
 
 void maxRow6(const uint8_t* row, uint8_t* out, int width, int bytes) {

@@ -54,6 +54,14 @@ protected:
     unsigned seed() const { return static_cast<unsigned>(width() * 17 + depth().limit); }
 };
 
+std::vector<float> floatsOf(const uint8_t* row, int width, int bytes) {
+    std::vector<float> f(width), g(width);
+    fast::samplesToFloats(row, f.data(), width, bytes);
+    scalar::samplesToFloats(row, g.data(), width, bytes);
+    EXPECT_EQ(f, g);
+    return f;
+}
+
 TEST_P(KernelTwins, Convolution) {
     std::mt19937 rng(seed());
     SCOPED_TRACE("seed " + std::to_string(seed()));
@@ -63,14 +71,18 @@ TEST_P(KernelTwins, Convolution) {
         {{-f, -f, -f, -f, 9.7f * f, -f, -f, -f, -f}, static_cast<int32_t>(depth().limit - 1)},
         {{0.25f, -0.5f, 1.5f, 2.0f, -3.0f, 0.125f, 1.0f / 9, 1.0f / 7, 0.3f}, static_cast<int32_t>(depth().limit - 1)},
     };
+    std::vector<float> rows[3];
+    for (int r = 0; r < 3; ++r) rows[r] = floatsOf(in[r], width(), depth().bytes);
     if (width() < 3) return;
     for (const Conv3x3Kernel& k : kernels) {
         auto a = output(width(), depth().bytes), b = a;
-        fast::conv3x3Row(in[0], in[1], in[2], a.data() + 1, width(), depth().bytes, k);
-        scalar::conv3x3Row(in[0], in[1], in[2], b.data() + 1, width(), depth().bytes, k);
+        fast::conv3x3Row(rows[0].data(), rows[1].data(), rows[2].data(), a.data() + 1, width(), depth().bytes, k);
+        scalar::conv3x3Row(rows[0].data(), rows[1].data(), rows[2].data(), b.data() + 1, width(), depth().bytes, k);
         EXPECT_EQ(a, b);
     }
 }
+
+const double kSigmas[] = {1.0, 0.3, 0.7, 1.9, 6.0, 1e-4, 1e-7};
 
 TEST_P(KernelTwins, Gaussian) {
     std::mt19937 rng(seed());
@@ -78,12 +90,40 @@ TEST_P(KernelTwins, Gaussian) {
     const Rows in(width(), depth().bytes, 7, depth().limit, rng);
     const uint8_t* taps[7];
     for (int k = 0; k < 7; ++k) taps[k] = in[k];
-    for (double sigma : {1.0, 0.3, 0.7, 1.9, 6.0, 1e-4}) {
+    for (double sigma : kSigmas) {
         const Gauss7Kernel kernel = makeGauss7Kernel(sigma, depth().bytes == 1 ? 8 : 16);
         auto a = output(width(), depth().bytes), b = a;
         fast::gauss7(taps, a.data() + 1, width(), depth().bytes, kernel);
         scalar::gauss7(taps, b.data() + 1, width(), depth().bytes, kernel);
         EXPECT_EQ(a, b) << "sigma " << sigma;
+    }
+}
+
+// The float forms that blur 8-bit pictures, against the scalar sums of the same samples.
+TEST_P(KernelTwins, GaussianOnFloats) {
+    if (depth().bytes != 1) return;
+    std::mt19937 rng(seed());
+    const Rows in(width(), 1, 7, 256, rng);
+    std::vector<float> rows[7];
+    const float* taps[7];
+    const uint8_t* byteTaps[7];
+    for (int k = 0; k < 7; ++k) {
+        rows[k] = floatsOf(in[k], width(), 1);
+        taps[k] = rows[k].data();
+        byteTaps[k] = in[k];
+    }
+    for (double sigma : kSigmas) {
+        const Gauss7Kernel kernel = makeGauss7Kernel(sigma, 8);
+        std::vector<float> fa(width(), -1), fb(width(), -1);
+        fast::gauss7Floats(taps, fa.data(), width(), kernel);
+        scalar::gauss7Floats(taps, fb.data(), width(), kernel);
+        EXPECT_EQ(fa, fb) << "sigma " << sigma;
+        auto a = output(width(), 1), b = a, c = a;
+        fast::gauss7FloatsToBytes(taps, a.data() + 1, width(), kernel);
+        scalar::gauss7FloatsToBytes(taps, b.data() + 1, width(), kernel);
+        scalar::gauss7(byteTaps, c.data() + 1, width(), 1, kernel);
+        EXPECT_EQ(a, b) << "sigma " << sigma;
+        EXPECT_EQ(b, c) << "sigma " << sigma;
     }
 }
 
@@ -135,17 +175,17 @@ INSTANTIATE_TEST_SUITE_P(Widths, KernelTwins, ::testing::Combine(::testing::Valu
 // Uniform rows make the weighted sums land near integers (sum of the weights times the value),
 // where a float sum could truncate differently: every byte value and many sigmas.
 TEST(GaussianTwins, UniformBytesAcrossSigmas) {
-    std::vector<uint8_t> row(40);
-    const uint8_t* taps[7];
+    std::vector<float> row(40);
+    const float* taps[7];
     for (int k = 0; k < 7; ++k) taps[k] = row.data() + k;
     for (int step = 1; step <= 400; ++step) {
         const double sigma = step * 0.01;
         const Gauss7Kernel kernel = makeGauss7Kernel(sigma, 8);
         for (int v = 0; v < 256; ++v) {
-            std::fill(row.begin(), row.end(), static_cast<uint8_t>(v));
+            std::fill(row.begin(), row.end(), static_cast<float>(v));
             uint8_t a[33], b[33];
-            fast::gauss7(taps, a, 33, 1, kernel);
-            scalar::gauss7(taps, b, 33, 1, kernel);
+            fast::gauss7FloatsToBytes(taps, a, 33, kernel);
+            scalar::gauss7FloatsToBytes(taps, b, 33, kernel);
             ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "sigma " << sigma << " value " << v;
         }
     }

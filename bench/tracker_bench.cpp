@@ -1,0 +1,127 @@
+// The tracker against OpenCV's CamShift (hue back-projection) and KCF on the generated sequence
+// of the tests, 640 x 480, one thread each: time per frame. Compare the ratios of one run.
+#include <qx/tracker/tracking.h>
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/tracking.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <vector>
+
+#include "moving_target_sequence.h"
+
+namespace {
+
+using Seq = qx_test::MovingTargetSequence;
+
+const std::vector<cv::Mat>& frames() {
+    static const std::vector<cv::Mat> all = [] {
+        std::vector<cv::Mat> f;
+        for (int n = 0; n < Seq::kFrames; ++n) {
+            cv::Mat m(Seq::kHeight, Seq::kWidth, CV_8UC3);
+            Seq::render(n, m.data, static_cast<int64_t>(m.step[0]));
+            f.push_back(m);
+        }
+        return f;
+    }();
+    return all;
+}
+
+cv::Rect truth0() {
+    const qx_rect_st r = Seq::truth(0);
+    return {r.x, r.y, r.width, r.height};
+}
+
+qx_bitmap_st view(const cv::Mat& m) {
+    qx_bitmap_st b{};
+    QX_BMP_SetInfo(&b, m.cols, m.rows, 24, static_cast<int>(m.step[0]), m.data);
+    return b;
+}
+
+// Each benchmark walks the sequence frame by frame, starting over (with a fresh Init) at its end;
+// only the per-frame work is timed.
+void Tracker_Qx(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const auto& f = frames();
+    qx_CBTracking_ct* t = nullptr;
+    qx_rect_st rect{};
+    int n = 0;
+    for (auto _ : state) {
+        if (n == 0) {
+            state.PauseTiming();
+            const qx_bitmap_st b = view(f[0]);
+            rect = Seq::truth(0);
+            t = QX_V3_TrackingInit(t, &b, &rect);
+            n = 1;
+            state.ResumeTiming();
+        }
+        const qx_bitmap_st b = view(f[n]);
+        benchmark::DoNotOptimize(QX_V3_TrackingSearch(t, &b, &rect, &rect));
+        n = (n + 1) % Seq::kFrames;
+    }
+    QX_V3_TrackingFree(t);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Tracker_CamShift(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const auto& f = frames();
+    const int channels[] = {0};
+    const int bins[] = {30};
+    const float hueRange[] = {0, 180};
+    const float* ranges[] = {hueRange};
+    cv::Mat hist, hsv, mask, backProjection;
+    cv::Rect window;
+    int n = 0;
+    for (auto _ : state) {
+        if (n == 0) {
+            state.PauseTiming();
+            window = truth0();
+            cv::cvtColor(f[0], hsv, cv::COLOR_BGR2HSV);
+            cv::inRange(hsv, cv::Scalar(0, 60, 32), cv::Scalar(180, 255, 255), mask);
+            cv::Mat roi = hsv(window), roiMask = mask(window);
+            cv::calcHist(&roi, 1, channels, roiMask, hist, 1, bins, ranges);
+            cv::normalize(hist, hist, 0, 255, cv::NORM_MINMAX);
+            n = 1;
+            state.ResumeTiming();
+        }
+        cv::cvtColor(f[n], hsv, cv::COLOR_BGR2HSV);
+        cv::calcBackProject(&hsv, 1, channels, hist, backProjection, ranges);
+        benchmark::DoNotOptimize(
+            cv::CamShift(backProjection, window, cv::TermCriteria(cv::TermCriteria::EPS | cv::TermCriteria::COUNT, 10, 1)));
+        n = (n + 1) % Seq::kFrames;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void Tracker_KCF(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const auto& f = frames();
+    cv::Ptr<cv::TrackerKCF> kcf;
+    cv::Rect window;
+    int n = 0;
+    for (auto _ : state) {
+        if (n == 0) {
+            state.PauseTiming();
+            window = truth0();
+            kcf = cv::TrackerKCF::create();
+            kcf->init(f[0], window);
+            n = 1;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(kcf->update(f[n], window));
+        n = (n + 1) % Seq::kFrames;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(Tracker_Qx)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Tracker_CamShift)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Tracker_KCF)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
