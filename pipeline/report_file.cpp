@@ -110,6 +110,12 @@ std::string report_quote_argument(const char* arg) {
 }
 
 int report_file_open(const char* env, const char* program) {
+    {
+        report_state& r = report();
+        std::lock_guard hold(r.lock);
+        if (r.file)
+            return 0;
+    }
     std::string name_template = "%p-%t.log";
     int level = kDefaultReportLevel;
     int parsed = 0;
@@ -155,8 +161,6 @@ int report_file_open(const char* env, const char* program) {
     report_state& r = report();
     {
         std::lock_guard hold(r.lock);
-        if (r.file)
-            std::fclose(r.file);
         r.file = file;
         r.level = level;
     }

@@ -6,8 +6,8 @@
 // Opens the report file and routes the FFmpeg log through it. `env` is FFREPORT's text (null: the
 // defaults): key=value pairs separated by ':', "file" a file-name template (default "%p-%t.log";
 // %p the program name, %t the local time, %% a '%'), "level" the highest level copied (default
-// 32, info). A report file already open is closed first. 0, or the negated system error when the
-// file cannot be opened. Process-wide; any thread.
+// 32, info). The report is process-wide: while one is open, it stays and this returns 0. 0, or
+// the negated system error when the file cannot be opened. Any thread.
 int report_file_open(const char* env, const char* program);
 // Writes "Command line:" and the arguments, quoted where needed, into the open report file.
 void report_file_write_command_line(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,11 +138,13 @@ TEST_F(ReportFileTest, ReportOptionUsesTheDefaultName) {
     parsed_options parsed(L"p -report in");
     ASSERT_EQ(parsed.result, 0);
     report_file_close();
-    const std::string dir = ".";
-    bool found = false;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        found = found || std::regex_match(entry.path().filename().string(), std::regex("Movara-\\d{8}-\\d{6}\\.log"));
-    EXPECT_TRUE(found);
+    // One report, opened by the pre-scan; the option itself keeps it.
+    std::vector<std::string> reports;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (std::regex_match(entry.path().filename().string(), std::regex("Movara-\\d{8}-\\d{6}\\.log")))
+            reports.push_back(entry.path().string());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(read_file(reports[0]).find("Command line:\np -report in\n"), std::string::npos);
 }
 
 TEST_F(ReportFileTest, BadKeysAndLevelsAreReported) {
