@@ -1,7 +1,10 @@
 // The log flags and the two outputs of the Log family (standard output, debug channel).
 #pragma once
 
+#include "utf_convert.h"
+
 #include <cstdint>
+#include <cwchar>
 
 namespace qx::support {
 
@@ -15,17 +18,6 @@ void log_emit(std::uint32_t level, const wchar_t* text);
 
 // Calls fn(const char* utf8) for consecutive pieces of a wide text of any length, with no
 // allocation; pieces never split a character.
-template <class Fn>
-void for_each_utf8_piece(const wchar_t* text, Fn&& fn);
-
-}  // namespace qx::support
-
-#include "utf_convert.h"
-
-#include <cwchar>
-
-namespace qx::support {
-
 template <class Fn>
 void for_each_utf8_piece(const wchar_t* text, Fn&& fn) {
     constexpr std::size_t kPieceChars = 256;

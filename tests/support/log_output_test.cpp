@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +139,43 @@ TEST_F(LogOutput, ConsoleWithoutAnyStandardOutputOrTerminalFails) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(LogOutput, ConsoleOpensTheControllingTerminalWhenStandardOutputIsClosed) {
+    // The child gets a pseudo-terminal as its controlling terminal and no standard output.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+    const int keepOpen = open(slaveName.c_str(), O_RDWR | O_NOCTTY);  // the master reads until we are done
+    ASSERT_GE(keepOpen, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        const int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
+        close(STDOUT_FILENO);
+        bool ok = slave > STDOUT_FILENO || slave == 0;
+        ok = ok && ConsoleLog_Init2(QX_LOG_TO_STDOUT | QX_LOG_ERROR) == 1 && ConsoleLog_IsWorking() == 2;
+        QX_DBG::Log(QX_LOG_ERROR, "on the terminal\r\n");
+        ConsoleLog_Free();
+        ok = ok && ConsoleLog_IsWorking() == 0;
+        QX_DBG::Log(QX_LOG_ERROR, "after the free\r\n");  // descriptor 1 now holds /dev/null
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);  // its few lines fit in the terminal's buffer
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string seen;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(master, buffer, sizeof buffer)) > 0) seen.append(buffer, static_cast<std::size_t>(n));
+    close(keepOpen);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(seen.find("on the terminal"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("after the free"), std::string::npos) << seen;
 }
 
 }  // namespace
