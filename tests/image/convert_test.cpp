@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "image_test_util.h"
 
@@ -198,6 +199,18 @@ TEST(Palette, BuiltInTables) {
     }
     for (int kind = 1; kind <= 6; ++kind)
         for (int i = 0; i < 256; ++i) ASSERT_EQ(QX_BMP_GetPalette(kind, nullptr, 256)[i] >> 24, 0xFFu);
+}
+
+TEST(Palette, FirstUseFromManyThreads) {
+    // Each test runs in a process of its own, so the tables are built here, by all threads at once.
+    std::vector<std::thread> threads;
+    std::vector<const uint32_t*> seen(8);
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&seen, t] { seen[t] = QX_BMP_GetPalette(3 + t % 4, nullptr, 1024); });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(seen[t], QX_BMP_GetPalette(3 + t % 4, nullptr, 1024));
+    EXPECT_EQ(QX_BMP_GetPalette(5, nullptr, 1024)[1023], 0xFFFF0100u);
+    EXPECT_EQ(QX_BMP_GetPalette(4, nullptr, 1024)[1023], QX_BMP_GetPalette(3, nullptr, 1024)[0]);
 }
 
 TEST(Palette, CopiesSamplesAndOtherCounts) {
