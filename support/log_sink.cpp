@@ -102,7 +102,8 @@ void log_sink_open() {
     FILE* stream = open_default_log(path);
     std::lock_guard<std::recursive_mutex> hold(g_sink.lock);
     g_sink.defaultLog = stream;
-    utf8_to_wide(g_sink.defaultPath, kPathChars, path.c_str());
+    const std::wstring wide = to_wide(path.c_str());
+    if (wide.size() < kPathChars) std::wmemcpy(g_sink.defaultPath, wide.c_str(), wide.size() + 1);  // never a cut path
 }
 
 void log_sink_close() {

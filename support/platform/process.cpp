@@ -81,9 +81,17 @@ int child_process_ct::start(const std::string& program, const std::vector<std::s
     pid_t pid = 0;
     const int rc = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (rc != 0) return rc;
+    const int pidfd = pidfd_open(pid);  // the child is not reaped yet, so the pid cannot be reused
+    if (pidfd < 0) {
+        // Without a pidfd the child could not be waited for here: do not leave it running.
+        const int error = errno;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        return error;
+    }
     if (m_pidfd >= 0) ::close(m_pidfd);
     m_pid = pid;
-    m_pidfd = pidfd_open(pid);  // the child is not reaped yet, so the pid cannot be reused
+    m_pidfd = pidfd;
     m_exitCode = -1;
     m_reaped = false;
     return 0;
