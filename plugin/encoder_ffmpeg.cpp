@@ -230,9 +230,11 @@ int EncoderFFmpeg::AddFrame(void*, void* image, void*) {
                        static_cast<uint8_t*>(image));
         if (const int rc = m_yuv.avConvertFrom(&picture); rc < 0) return qx_codecStatus(2, -rc);
     }
+    // One frame in the pipe at a time, as in a pipe of one frame's room: the previous frame must
+    // have been taken before this one goes in, so converting it overlapped the child's reading.
     const std::size_t bytes = static_cast<std::size_t>(m_videoInfo.bytePerLine) * m_videoInfo.height;
-    int rc = m_pipe.write(m_yuv.data, bytes);
-    if (rc == 0) rc = m_pipe.flush();
+    int rc = m_pipe.flush();
+    if (rc == 0) rc = m_pipe.write(m_yuv.data, bytes);
     if (rc != 0) {
         QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ EncoderFFmpeg.AddFrame(\"%ls\") frame %d: %ls", m_fileName,
                                                  m_framesWritten, scq_wstrerror(rc)));

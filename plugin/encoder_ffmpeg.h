@@ -36,7 +36,8 @@ public:
     int OpenEx(const wchar_t* path, const wchar_t* commandLine) override;
     // Ends the child's input, gives it the settings' finish time, then stops it.
     void Close() override;
-    // Converts `image` (null: repeats the last frame) and writes one whole frame into the pipe.
+    // Converts `image` (null: repeats the last frame), waits until the child has taken the
+    // previous frame and writes this one whole into the pipe.
     // The bytes written; 0 when nothing is open; 0xC00n0000 the conversion failed (n: low four
     // bits of the transcoder's code); 0xC005xxxx the child has gone (errno in the low bits).
     int AddFrame(void* header, void* image, void* footer) override;

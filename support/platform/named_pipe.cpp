@@ -146,7 +146,7 @@ int np_flush(int fd) {
     // The reader usually takes a frame within microseconds of the last send: spin briefly, then
     // back off to short sleeps so that a slow reader costs no processor time.
     constexpr int kSpins = 64;
-    constexpr auto kLongestPause = std::chrono::microseconds(1000);
+    constexpr auto kLongestPause = std::chrono::microseconds(50);
     auto pause = std::chrono::microseconds(20);
     for (int round = 0;; ++round) {
         int unsent = 0;
