@@ -3,36 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <vector>
 
+#include "image_test_util.h"
+
+using image_test::AddressSpaceCap;
+
 namespace {
-
-// Limits the address space to the current size plus `headroom` bytes while it lives.
-class AddressSpaceCap {
-public:
-    explicit AddressSpaceCap(long headroom) {
-        getrlimit(RLIMIT_AS, &saved_);
-        long pages = 0;
-        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-            std::fclose(f);
-        }
-        rlimit cap = saved_;
-        cap.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
-        setrlimit(RLIMIT_AS, &cap);
-    }
-    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 struct LineCase {
     int bpp, width, align, expected;

@@ -148,6 +148,24 @@ TEST(Equalise, UniformAndTwoLevelImages) {
     }
 }
 
+TEST(Equalise, ReportsExhaustedWorkingMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer allocators abort instead of failing";
+#else
+    Image src(64, 8, 16), dst(64, 8, 8);
+    src.fillPattern();
+    const std::vector<uint8_t> before = dst.bytes;
+    int status = 0;
+    {
+        image_test::AddressSpaceCap cap(64 << 10);  // far less than the 1 MiB of sub-histograms
+        status = QX_BMP_Convert(&src.bmp, &dst.bmp);
+    }
+    EXPECT_EQ(status, QX_IMG_ERR_NOMEM);
+    EXPECT_EQ(dst.bytes, before);
+    EXPECT_EQ(QX_BMP_Convert(&src.bmp, &dst.bmp), 0);  // and works again once memory is there
+#endif
+}
+
 TEST(Equalise, PalettesAndFailureCodes) {
     Image src(16, 8, 16), rgb(16, 8, 24), gray(16, 8, 8), word(16, 8, 16);
     src.fillPattern();

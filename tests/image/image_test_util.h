@@ -3,7 +3,11 @@
 
 #include <qx/image/bitmap.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +46,29 @@ struct Image {
                 if (bmp.data[y * bmp.bytePerLine + k] != 0xEE) return false;
         return true;
     }
+};
+
+// Limits the address space to the current size plus `headroom` bytes while it lives, so that large
+// allocations fail (release builds only: the sanitizer allocators abort instead).
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(long headroom) {
+        getrlimit(RLIMIT_AS, &saved_);
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        rlimit cap = saved_;
+        cap.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+        setrlimit(RLIMIT_AS, &cap);
+    }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
+    AddressSpaceCap(const AddressSpaceCap&) = delete;
+    AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+
+private:
+    rlimit saved_{};
 };
 
 inline uint32_t pixelMask(int bpp) { return bpp >= 32 ? ~0u : (1u << (8 * ((bpp + 7) / 8))) - 1; }
