@@ -1,5 +1,6 @@
-// Maximum over a 6x6 window (three pixels left and up, two right and down), in two passes: each
-// source row's horizontal maxima once into a ring of six rows, then the vertical maximum of those.
+// Maximum over a 6x6 window (three pixels left and up, two right and down). Each source row's
+// horizontal maxima H are taken once, then the maxima of row pairs P[j] = max(H[j], H[j + 1]), so
+// that an inner output row is the maximum of three pair rows; both live in rings.
 #include <qx/analysis/filters.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kBefore = 3;  // window rows (columns) above (left of) the pixel
 constexpr int kAfter = 2;   // window rows (columns) below (right of) the pixel
-constexpr int kSpan = kBefore + kAfter + 1;
+constexpr int kRing = kBefore + kAfter + 1;
 
 int maximum(const qx_bitmap_st* src, qx_bitmap_st* dst) {
     const int status = checkGrayPair(src, dst, QX_IMG_ERR_FORMAT, true);
@@ -22,15 +23,27 @@ int maximum(const qx_bitmap_st* src, qx_bitmap_st* dst) {
     const int width = src->width, height = src->height;
     const int bytes = sampleBytes(src);
     const size_t lineBytes = rowBytes(src);
-    std::vector<uint8_t> ring(lineBytes * kSpan);
-    auto slot = [&](int sourceRow) { return ring.data() + lineBytes * (sourceRow % kSpan); };
-    int ready = 0;  // source rows whose horizontal maxima are in the ring
+    std::vector<uint8_t> rowMaxima(lineBytes * kRing), pairMaxima(lineBytes * kRing);
+    auto h = [&](int j) { return rowMaxima.data() + lineBytes * (j % kRing); };
+    auto p = [&](int j) { return pairMaxima.data() + lineBytes * (j % kRing); };
+    int rowsReady = 0, pairsReady = 0;
     for (int y = 0; y < height; ++y) {
         const int last = std::min(height - 1, y + kAfter);
-        for (; ready <= last; ++ready) fast::maxRow6(row(src, ready), slot(ready), width, bytes);
-        const int first = std::max(0, y - kBefore);
-        const uint8_t* rows[kSpan];
-        for (int j = first; j <= last; ++j) rows[j - first] = slot(j);
+        for (; rowsReady <= last; ++rowsReady) fast::maxRow6(row(src, rowsReady), h(rowsReady), width, bytes);
+        for (; pairsReady + 1 < rowsReady; ++pairsReady) {
+            const uint8_t* two[2] = {h(pairsReady), h(pairsReady + 1)};
+            fast::maxRows(two, 2, p(pairsReady), width, bytes);
+        }
+        const uint8_t* rows[kRing];
+        if (y >= kBefore && y + kAfter < height) {
+            rows[0] = p(y - 3);
+            rows[1] = p(y - 1);
+            rows[2] = p(y + 1);
+            fast::maxRows(rows, 3, row(dst, y), width, bytes);
+            continue;
+        }
+        const int first = std::max(0, y - kBefore);  // near the top or bottom: the rows there are
+        for (int j = first; j <= last; ++j) rows[j - first] = h(j);
         fast::maxRows(rows, last - first + 1, row(dst, y), width, bytes);
     }
     return QX_IMG_OK;

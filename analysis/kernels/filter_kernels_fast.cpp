@@ -66,11 +66,18 @@ inline double gaussExactF(const float* const taps[7], int i, const double* w) {
 }
 
 // Byte samples held in floats. The float sum (symmetric weights paired) is within the slack of the
-// double sum; where an integer lies within the slack of it, the truncations could differ, and the
-// chunk is summed again in doubles, the defined precision.
-template <class Out>
+// double sum; where an integer lies within the slack of it, the truncations could differ, and that
+// pixel is summed again in doubles, the defined precision (about one pixel in two thousand).
+struct MulAdd {
+    static float madd(float a, float b, float c) { return a * b + c; }
+};
+struct FusedMulAdd {  // only where the build targets FMA hardware: otherwise a library call
+    static float madd(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
+};
+
+template <class Out, class M = MulAdd>
 QX_BODY void gaussFloats(const float* const taps[7], Out* __restrict out, int count, const Gauss7Kernel& g) {
-    constexpr int kChunk = 16;  // small: about one pixel in two thousand is summed again
+    constexpr int kSpan = 1024, kBlock = 32;
     const float* __restrict t0 = taps[0];
     const float* __restrict t1 = taps[1];
     const float* __restrict t2 = taps[2];
@@ -85,21 +92,32 @@ QX_BODY void gaussFloats(const float* const taps[7], Out* __restrict out, int co
         for (int i = 0; i < count; ++i) out[i] = exact(i);
         return;
     }
-    for (int base = 0; base < count; base += kChunk) {
-        const int end = std::min(count, base + kChunk);
-        int differs = 0;
-        for (int i = base; i < end; ++i) {
-            const float s = centre * t3[i] + near * (t2[i] + t4[i]) + far * (t1[i] + t5[i]) + outer * (t0[i] + t6[i]);
+    int32_t differs[kSpan];
+    for (int base = 0; base < count; base += kSpan) {
+        const int n = std::min(kSpan, count - base);
+        for (int j = 0; j < n; ++j) {
+            const int i = base + j;
+            const float s = M::madd(outer, t0[i] + t6[i], M::madd(far, t1[i] + t5[i], M::madd(near, t2[i] + t4[i], centre * t3[i])));
             const int lo = static_cast<int>(s - slack);
             const int hi = static_cast<int>(s + slack);
-            differs |= lo ^ hi;
+            differs[j] = lo ^ hi;
             out[i] = static_cast<Out>(std::min(lo, 255));
         }
-        if (differs)
-            for (int i = base; i < end; ++i) out[i] = exact(i);
+        for (int b = 0; b < n; b += kBlock) {
+            const int end = std::min(n, b + kBlock);
+            int32_t any = 0;
+            if (end - b == kBlock)
+                for (int j = 0; j < kBlock; ++j) any |= differs[b + j];
+            else
+                for (int j = b; j < end; ++j) any |= differs[j];
+            if (!any) continue;
+            for (int j = b; j < end; ++j)
+                if (differs[j]) out[base + j] = exact(base + j);
+        }
     }
 }
 
+// Largest of six from pair maxima: m2[i] = max(row[i], row[i + 1]), then three of those.
 template <class T> QX_BODY void maxRow6(const uint8_t* __restrict row, uint8_t* __restrict out, int width) {
     auto at = [row](int i) { return loadSample<T>(row, i); };
     auto clipped = [&](int x) {
@@ -107,15 +125,24 @@ template <class T> QX_BODY void maxRow6(const uint8_t* __restrict row, uint8_t* 
         for (int i = std::max(0, x - 3); i < std::min(width, x + 3); ++i) m = std::max(m, at(i));
         return m;
     };
-    const int inner = width - 2;  // x + 2 < width
-    int x = 0;
-    for (; x < std::min(3, width); ++x) storeSample<T>(out, x, clipped(x));
-    for (; x < inner; ++x) {
-        const T m = std::max(std::max(std::max(at(x - 3), at(x - 2)), std::max(at(x - 1), at(x))),
-                             std::max(at(x + 1), at(x + 2)));
-        storeSample<T>(out, x, m);
+    constexpr int kChunk = 1024;
+    T m2[kChunk + 4];
+    const int last = width - 3;  // pixels 3 .. last have their whole window in the row
+    for (int base = 3; base <= last; base += kChunk) {
+        const int end = std::min(last + 1, base + kChunk);  // pixels base .. end - 1
+        // m2[j] = pair at row index base - 3 + j, for j up to end - base + 3
+        for (int j = 0; j < end - base + 4; ++j) {
+            const T p = at(base - 3 + j), q = at(base - 2 + j);
+            m2[j] = std::max(p, q);
+        }
+        for (int x = base; x < end; ++x) {
+            const int j = x - base;
+            const T a = m2[j], b = m2[j + 2], c = m2[j + 4];
+            storeSample<T>(out, x, std::max(std::max(a, b), c));
+        }
     }
-    for (; x < width; ++x) storeSample<T>(out, x, clipped(x));
+    for (int x = 0; x < std::min(3, width); ++x) storeSample<T>(out, x, clipped(x));
+    for (int x = std::max(3, last + 1); x < width; ++x) storeSample<T>(out, x, clipped(x));
 }
 
 template <class T, int N> QX_BODY void maxRowsOf(const uint8_t* const* rows, uint8_t* __restrict out, int width) {
@@ -191,11 +218,38 @@ QX_KERNEL void conv3x3Row(const float* above, const float* row, const float* bel
         conv3x3<uint16_t>(above, row, below, out, width, kernel);
 }
 
-QX_KERNEL void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
+#ifdef QX_KERNEL_CLONES
+// With fused multiply-adds the float sums only get closer to the exact ones: the slack still holds.
+#define QX_FMA_KERNEL __attribute__((target("avx2,fma")))
+namespace {
+QX_FMA_KERNEL void gauss7FloatsFma(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
+    gaussFloats<float, FusedMulAdd>(taps, out, count, kernel);
+}
+QX_FMA_KERNEL void gauss7FloatsToBytesFma(const float* const taps[7], uint8_t* out, int count,
+                                          const Gauss7Kernel& kernel) {
+    gaussFloats<uint8_t, FusedMulAdd>(taps, out, count, kernel);
+}
+bool hasFma() {
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run before the library's constructors
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return has;
+}
+}  // namespace
+#endif
+
+void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
+#ifdef QX_KERNEL_CLONES
+    if (hasFma()) return gauss7FloatsFma(taps, out, count, kernel);
+#endif
     gaussFloats<float>(taps, out, count, kernel);
 }
 
-QX_KERNEL void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count, const Gauss7Kernel& kernel) {
+void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count, const Gauss7Kernel& kernel) {
+#ifdef QX_KERNEL_CLONES
+    if (hasFma()) return gauss7FloatsToBytesFma(taps, out, count, kernel);
+#endif
     gaussFloats<uint8_t>(taps, out, count, kernel);
 }
 
