@@ -3,6 +3,7 @@
 #include "encoder_command_line.h"
 #include "encoder_settings.h"
 #include "ffmpeg_program.h"
+#include "transcoding.h"
 
 #include <qx/image/bitmap.h>
 #include <qx/support/paths.h>
@@ -117,8 +118,7 @@ int EncoderFFmpeg::Open(const wchar_t* path, const VideoInfo1_st* source, const 
     const int flags = m_transcoder.SetVideoInOut(&m_videoSrcInfo, &announced, false);
     if (flags < 0) return flags;
     m_frame = m_transcoder.GetFrameBuffer();
-    m_converts = (flags & (TX_ROTATE | TX_CLIP | TX_RESIZE | TX_CONVERT)) != 0 ||
-                 m_videoSrcInfo.bytePerLine != announced.bytePerLine;
+    m_converts = transcoder_converts(m_transcoder);
 
     wchar_t line[QX_ENCODER_COMMAND_CHARS];
     std::swprintf(line, QX_ENCODER_COMMAND_CHARS,
