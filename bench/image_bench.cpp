@@ -102,14 +102,14 @@ template <int Num, int Den> void Resize_opencv(benchmark::State& s) {
     run(s, [&] { cv::resize(src.mat, dst.mat, dst.mat.size(), 0, 0, cv::INTER_NEAREST); });
 }
 
-template <int Code> void Rotate_qx(benchmark::State& s) {
+template <int Code, int Bpp = 24> void Rotate_qx(benchmark::State& s) {
     const bool exchanged = Code & 1;
-    Picture src(kWidth, kHeight, 24), dst(exchanged ? kHeight : kWidth, exchanged ? kWidth : kHeight, 24, false);
+    Picture src(kWidth, kHeight, Bpp), dst(exchanged ? kHeight : kWidth, exchanged ? kWidth : kHeight, Bpp, false);
     run(s, [&] { QX_BMP_RotateFlip(src.bmp, Code, dst.bmp); });
 }
-template <int Code> void Rotate_opencv(benchmark::State& s) {
+template <int Code, int Bpp = 24> void Rotate_opencv(benchmark::State& s) {
     const bool exchanged = Code & 1;
-    Picture src(kWidth, kHeight, 24), dst(exchanged ? kHeight : kWidth, exchanged ? kWidth : kHeight, 24, false);
+    Picture src(kWidth, kHeight, Bpp), dst(exchanged ? kHeight : kWidth, exchanged ? kWidth : kHeight, Bpp, false);
     run(s, [&] {
         if (Code == 1) cv::rotate(src.mat, dst.mat, cv::ROTATE_90_CLOCKWISE);
         if (Code == 2) cv::rotate(src.mat, dst.mat, cv::ROTATE_180);
@@ -172,6 +172,10 @@ BENCHMARK(Rotate_qx<3>)->Name("Rotate270_qx");
 BENCHMARK(Rotate_opencv<3>)->Name("Rotate270_opencv");
 BENCHMARK(Rotate_qx<4>)->Name("Mirror_qx");
 BENCHMARK(Rotate_opencv<4>)->Name("Mirror_opencv");
+BENCHMARK(Rotate_qx<1, 8>)->Name("Rotate90Gray_qx");
+BENCHMARK(Rotate_opencv<1, 8>)->Name("Rotate90Gray_opencv");
+BENCHMARK(Rotate_qx<3, 8>)->Name("Rotate270Gray_qx");
+BENCHMARK(Rotate_opencv<3, 8>)->Name("Rotate270Gray_opencv");
 BENCHMARK(Word16To8_qx);
 BENCHMARK(Word16To8_opencv);
 BENCHMARK(RgbToYuyv_qx);

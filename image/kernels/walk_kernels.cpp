@@ -26,6 +26,64 @@ template <int B> void tiledRow(const uint8_t* s, ptrdiff_t stepI, uint8_t* d, in
     for (int i = 0; i < count; ++i, s += stepI, d += B) copyPixel<B>(d, s);
 }
 
+typedef uint8_t u8x16 __attribute__((vector_size(16)));
+typedef uint64_t u64x2 __attribute__((vector_size(16)));
+
+// Interleaving of the low halves of two vectors, in units of 1, 2 and 4 bytes, and of the high
+// halves in units of 2 and 4 bytes (the unpack instructions of every x86 vector unit).
+constexpr u8x16 kLow8{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
+constexpr u8x16 kLow16{0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23};
+constexpr u8x16 kHigh16{8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31};
+constexpr u8x16 kLow32{0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23};
+constexpr u8x16 kHigh32{8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31};
+
+inline u8x16 load8(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return reinterpret_cast<u8x16>(u64x2{v, 0});
+}
+
+inline void store8(uint8_t* p, u8x16 v, int half) {
+    const uint64_t bits = reinterpret_cast<u64x2>(v)[half];
+    std::memcpy(p, &bits, 8);
+}
+
+// One 8x8 block of one-byte pixels: eight 8-byte source loads, a transpose in registers (three
+// rounds of interleaving) and eight 8-byte stores, instead of 64 single-byte moves. With a backward
+// column step the loaded bytes run backwards, so the transposed rows are stored in reverse order.
+inline void transposeBlock(const uint8_t* first, ptrdiff_t stepI, bool backward, uint8_t* dst, ptrdiff_t dstLine) {
+    const uint8_t* s = first - (backward ? 7 : 0);
+    const u8x16 t0 = __builtin_shuffle(load8(s), load8(s + stepI), kLow8);
+    const u8x16 t1 = __builtin_shuffle(load8(s + 2 * stepI), load8(s + 3 * stepI), kLow8);
+    const u8x16 t2 = __builtin_shuffle(load8(s + 4 * stepI), load8(s + 5 * stepI), kLow8);
+    const u8x16 t3 = __builtin_shuffle(load8(s + 6 * stepI), load8(s + 7 * stepI), kLow8);
+    const u8x16 u0 = __builtin_shuffle(t0, t1, kLow16), u1 = __builtin_shuffle(t0, t1, kHigh16);
+    const u8x16 u2 = __builtin_shuffle(t2, t3, kLow16), u3 = __builtin_shuffle(t2, t3, kHigh16);
+    const u8x16 rows01 = __builtin_shuffle(u0, u2, kLow32), rows23 = __builtin_shuffle(u0, u2, kHigh32);
+    const u8x16 rows45 = __builtin_shuffle(u1, u3, kLow32), rows67 = __builtin_shuffle(u1, u3, kHigh32);
+    const auto at = [&](int k) { return dst + (backward ? 7 - k : k) * dstLine; };
+    store8(at(0), rows01, 0);
+    store8(at(1), rows01, 1);
+    store8(at(2), rows23, 0);
+    store8(at(3), rows23, 1);
+    store8(at(4), rows45, 0);
+    store8(at(5), rows45, 1);
+    store8(at(6), rows67, 0);
+    store8(at(7), rows67, 1);
+}
+
+// Whole 8x8 blocks (width and height multiples of 8), tile by tile: the 64 source rows of 64 bytes
+// that a tile reads share their cache lines between its blocks.
+void transposeBlocks(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, uint8_t* dst, ptrdiff_t dstLine,
+                     int width, int height) {
+    constexpr int kTile = 64;
+    for (int tj = 0; tj < height; tj += kTile)
+        for (int ti = 0; ti < width; ti += kTile)
+            for (int j0 = tj; j0 < std::min(height, tj + kTile); j0 += 8)
+                for (int i0 = ti; i0 < std::min(width, ti + kTile); i0 += 8)
+                    transposeBlock(origin + i0 * stepI + j0 * stepJ, stepI, stepJ < 0, dst + j0 * dstLine + i0, dstLine);
+}
+
 // A walk down source columns: tiles keep the rows they read in the cache for the whole tile.
 template <int B> void tiledWalk(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, const uint8_t* sourceEnd,
                                 uint8_t* dst, ptrdiff_t dstLine, int width, int height) {
@@ -78,6 +136,14 @@ void fast::walkCopy(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, con
             if (stepI > 0) std::memcpy(d, s, static_cast<size_t>(width) * pixelBytes);
             else fast::reversePixels(s - static_cast<ptrdiff_t>(width - 1) * pixelBytes, d, pixelBytes, width);
         }
+        return;
+    }
+    if (pixelBytes == 1) {
+        // Whole 8x8 blocks by transposition; the strips to the right and below by the tiled walk.
+        const int w8 = width & ~7, h8 = height & ~7;
+        transposeBlocks(origin, stepI, stepJ, dst, dstLine, w8, h8);
+        tiledWalk<1>(origin + w8 * stepI, stepI, stepJ, sourceEnd, dst + w8, dstLine, width - w8, height);
+        tiledWalk<1>(origin + h8 * stepJ, stepI, stepJ, sourceEnd, dst + h8 * dstLine, dstLine, w8, height - h8);
         return;
     }
     bySize<tiledWalk<1>, tiledWalk<2>, tiledWalk<3>, tiledWalk<4>>(pixelBytes, origin, stepI, stepJ, sourceEnd, dst,
