@@ -300,6 +300,20 @@ TEST(Tracking, LogLines) {
     EXPECT_TRUE(debug.has("prcTarget is a null pointer!\r\n"));
 }
 
+// Candidate profiles are not all kept at once: this target has 399 x 319 candidates, whose
+// profiles (2000 values each) would take 1 GB as floats.
+TEST(TrackingSearch, LargeTargetSearches) {
+    TestImage frame(1600, 1120, 24, 0);
+    frame.fill(kGray);
+    const qx_rect_st target{200, 160, 1200, 800};
+    paintTextured(frame, target);
+    Tracker t(QX_V3_TrackingInit(nullptr, frame.bmp(), &target));
+    ASSERT_TRUE(t);
+    qx_rect_st out{};
+    ASSERT_EQ(1000, QX_V3_TrackingSearch(t.get(), frame.bmp(), &target, &out));
+    EXPECT_TRUE(sameRect(target, out)) << str(out);
+}
+
 TEST(Tracking, DetectTarget) {
     TestImage frame(64, 48, 24);
     qx_rect_st out{};
