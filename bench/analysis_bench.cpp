@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -145,19 +148,24 @@ void Mosaic_OpenCV(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(Gaussian_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Gaussian_OpenCV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Median_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Median_OpenCV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Maximum_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Maximum_OpenCV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LowPass_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LowPass_OpenCV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(HighPass_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(HighPass_OpenCV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(HighBoost_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(HighBoost_OpenCV)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Mosaic_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Mosaic_OpenCV)->Unit(benchmark::kMicrosecond);
+// Five runs each; the fastest is the figure least disturbed by other work on a shared machine.
+#define QX_BENCH(fn)                                                                               \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics(               \
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+
+QX_BENCH(Gaussian_Qx);
+QX_BENCH(Gaussian_OpenCV);
+QX_BENCH(Median_Qx);
+QX_BENCH(Median_OpenCV);
+QX_BENCH(Maximum_Qx);
+QX_BENCH(Maximum_OpenCV);
+QX_BENCH(LowPass_Qx);
+QX_BENCH(LowPass_OpenCV);
+QX_BENCH(HighPass_Qx);
+QX_BENCH(HighPass_OpenCV);
+QX_BENCH(HighBoost_Qx);
+QX_BENCH(HighBoost_OpenCV);
+QX_BENCH(Mosaic_Qx);
+QX_BENCH(Mosaic_OpenCV);
 
 BENCHMARK_MAIN();

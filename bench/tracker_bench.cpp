@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/tracking.hpp>
@@ -120,8 +123,13 @@ void Tracker_KCF(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Tracker_Qx)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Tracker_CamShift)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Tracker_KCF)->Unit(benchmark::kMicrosecond);
+// Five runs each; the fastest is the figure least disturbed by other work on a shared machine.
+#define QX_BENCH(fn)                                                                               \
+    BENCHMARK(fn)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics(               \
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+
+QX_BENCH(Tracker_Qx);
+QX_BENCH(Tracker_CamShift);
+QX_BENCH(Tracker_KCF);
 
 BENCHMARK_MAIN();
