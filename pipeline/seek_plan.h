@@ -7,9 +7,9 @@ class qx_frmVtr_ct;
 // Decoding within this many frames past the key frame before the target is cheaper than seeking.
 constexpr int kDecodeForwardFrames = 10;
 
-// The last key frame at or before n. With an interval of 1 or less every frame is one (n). Beyond
-// an index still being built (progress >= 0 and below n), or without an index, key frames are
-// assumed every `interval` frames from frame 0. -1 when the index has no key frame down to 0.
+// The last key frame at or before n: from the index where it reaches n, else assuming key frames
+// every `interval` frames from frame 0 (n itself for an interval of 1 or one not yet measured).
+// -1 for a negative n or when the index has no key frame down to 0.
 int key_frame_at_or_before(int n, int interval, int progress, qx_frmVtr_ct* index);
 
 struct seek_plan_st {
@@ -18,5 +18,7 @@ struct seek_plan_st {
 };
 
 // What reaching frame `n` (already clamped to the file) takes when `decoded` is the last frame out
-// of the decoder and `progress` is the index progress (>= 0: index complete up to that frame).
+// of the decoder and `progress` is the index progress (>= 0: the index is being built and knows
+// every frame up to that one; negative: complete or none). A seek never aims past an index that is
+// being built; frames beyond it are reached by decoding forward.
 seek_plan_st plan_frame_seek(int n, int decoded, int interval, int progress, qx_frmVtr_ct* index);

@@ -1,0 +1,202 @@
+// Lifecycle, public operations and the delivery step of the player.
+#include "ffplay.h"
+
+#include <qx/support/strings.h>
+#include <qx/support/trace.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+// SDL is started by the first open player and stopped with the last; never with a display or
+// signal handlers of its own (the host owns both).
+std::mutex g_sdlLock;
+int g_sdlUsers = 0;
+
+bool sdl_acquire() {
+    std::lock_guard<std::mutex> hold(g_sdlLock);
+    if (g_sdlUsers == 0) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+            av_log(nullptr, AV_LOG_FATAL, "Could not initialize SDL - %s\n", SDL_GetError());
+            av_log(nullptr, AV_LOG_FATAL, "(Did you set the DISPLAY variable?)\n");
+            return false;
+        }
+    }
+    ++g_sdlUsers;
+    return true;
+}
+
+void sdl_release() {
+    std::lock_guard<std::mutex> hold(g_sdlLock);
+    if (--g_sdlUsers == 0) SDL_Quit();
+}
+
+// Open gives up on a first frame after this long even when nothing reports a failure.
+constexpr int kOpenWaitLimitMs = 30000;
+constexpr unsigned kOpenPollMs = 100;
+constexpr unsigned kDeliveryWaitMs = 1000;
+
+}  // namespace
+
+ffplay::ffplay() = default;
+
+ffplay::~ffplay() { exit_step(m_is); }
+
+ffplay_ct::~ffplay_ct() { Close(); }
+
+int ffplay_ct::Open(const wchar_t* path, const wchar_t* unused) {
+    (void)unused;
+    if (!path) {
+        Close();
+        QXL_TraceW(nullptr, 0, L"ffplay_ct.Open(NULL, %ls)\r\n", L"NULL");
+        return kPlayNullPath;
+    }
+    const char* utf8 = scq_ws_to_utf8(path);
+    return Open(utf8 ? std::string(utf8).c_str() : nullptr);
+}
+
+int ffplay_ct::Open(const char* utf8Path) {
+    Close();
+    if (!utf8Path) {
+        QXL_TraceA(nullptr, 0, "ffplay_ct.Open(NULL, %s)\r\n", "NULL");
+        return kPlayNullPath;
+    }
+    QXL_TraceA(nullptr, 0, "ffplay_ct.Open(%s, %s)\r\n", utf8Path, "(null)");
+    // The path is an argument of its own: no character of a file name can become an option.
+    std::string path = utf8Path;
+    char program[] = "ffplay_ct";
+    char dashI[] = "-i";
+    char* argv[] = {program, dashI, path.data(), nullptr};
+    return main(3, argv);
+}
+
+int ffplay::main(int argc, char** argv) {
+    m_inputName.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "-i" && i + 1 < argc) m_inputName = argv[++i];
+    }
+    if (m_inputName.empty()) {
+        av_log(nullptr, AV_LOG_INFO, "Simple media player\n");
+        av_log(nullptr, AV_LOG_INFO, "usage: %s [options] input_file\n", "Movara");
+        av_log(nullptr, AV_LOG_FATAL, "An input file must be specified\n");
+        QXL_TraceA(nullptr, 0, "ffplay_ct.main(): An input file must be specified\r\n");
+        return kPlayNoInput;
+    }
+    if (!sdl_acquire()) return kPlayOpenFailed;
+    m_sdlStarted = true;
+
+    if (!stream_open(m_inputName, nullptr)) {
+        av_log(nullptr, AV_LOG_FATAL, "Failed to initialize VideoState!\n");
+        exit_step(nullptr);
+        return kPlayOpenFailed;
+    }
+
+    // Wait for frame 0, but notice a video thread that ended, the end of the input without a frame
+    // and a read error instead of waiting for ever.
+    stream_state_st* is = m_is;
+    for (int waited = 0; m_display.load() < 0; waited += static_cast<int>(kOpenPollMs)) {
+        const bool videoEnded = !is->viddec.running.load();
+        const bool inputEnded = is->eof.load() && is->videoq.nb_packets() == 0 && is->viddec.finished.load() != 0;
+        if (videoEnded || is->readError.load() || waited >= kOpenWaitLimitMs || inputEnded) {
+            if (m_display.load() >= 0) break;
+            QXL_TraceA(nullptr, 0, "ffplay.Open(%s): no first frame (%s)\r\n", m_inputName.c_str(),
+                       videoEnded ? "video thread ended" : is->readError.load() ? "read error" : "timed out");
+            exit_step(is);
+            return kPlayOpenFailed;
+        }
+        m_frameDelivered.WaitTimeout(nullptr, kOpenPollMs);
+    }
+    return 0;
+}
+
+void ffplay::exit_step(stream_state_st* is) {
+    if (is) stream_close(is);
+    if (m_sdlStarted) {
+        sdl_release();
+        m_sdlStarted = false;
+    }
+}
+
+void ffplay_ct::Close() {
+    if (!m_is) return;
+    QXL_TraceA(nullptr, 0, "ffplay_ct.Close()\r\n");
+    exit_step(m_is);
+    m_frameCount = -1;
+    m_duration = -1.0;
+    m_keyInterval = -1;
+    m_indexInUse = nullptr;
+    sync_lock_guard hold(m_deliveryLock);
+    m_display = -1;
+    m_curPts = -1.0;
+    m_curSerial = 0;
+    m_picture.reset();
+    m_decoded = -1;
+    m_seekTarget = 0;
+    m_requested = -1;
+}
+
+int ffplay_ct::SetPosition(int n) { return seek_by_frame_number(n, true); }
+
+uint8_t* ffplay_ct::GetFrameBuffer(int n) {
+    sync_lock_guard hold(m_deliveryLock);
+    if (!m_is) return nullptr;
+    if (n >= 0) seek_by_frame_number(n, true);
+    if (m_is.load()->viddec.running.load()) {
+        if (m_display.load() != m_requested.load()) m_frameDelivered.WaitTimeout(&m_deliveryLock, kDeliveryWaitMs);
+        // A request served while the index was being built interrupted the indexing: go on with it.
+        if (m_display.load() == m_requested.load() && m_state.load() == QX_PLAY_PAUSED && m_indexInUse.load() &&
+            m_indexState.load() >= 0)
+            resume_indexing();
+    }
+    if (m_display.load() != m_requested.load()) write_miss_report();
+    return m_picture ? m_picture->data : nullptr;
+}
+
+void ffplay_ct::write_miss_report() {
+    FILE* f = std::fopen((m_inputName + ".log").c_str(), "a");
+    if (!f) return;
+    frame_queue_ct& q = m_is.load()->pictq;
+    std::fprintf(f, "ffplay.GetFrameBuffer(%d) >> decoded=%d display=%d pqsize=%d\n", m_requested.load(),
+                 m_decoded.load(), m_display.load(), q.size() - (q.shown() ? 1 : 0));
+    sync_lock_guard queueHold(q.mutex());
+    const int capacity = q.capacity(), rindex = q.rindex(), windex = q.windex();
+    for (int i = 0; i < capacity; ++i) {
+        // The slot at the write position may be being filled by the video thread: not read.
+        const frame_slot_st* s = i == windex ? nullptr : q.slot_at(i);
+        std::fprintf(f, " - pq[%d].fno=%d%s%s\n", i, s ? s->fno : -1, i == rindex ? " (rindex)" : "",
+                     i == windex ? " (windex)" : "");
+    }
+    std::fclose(f);
+}
+
+qx_bitmap_st ffplay_ct::GetPictureInfo() {
+    sync_lock_guard hold(m_deliveryLock);
+    qx_bitmap_st info{};
+    if (m_picture) info = *static_cast<const qx_bitmap_st*>(m_picture.get());
+    return info;
+}
+
+int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
+    sync_lock_guard hold(m_deliveryLock);
+    if (!m_picture) return -1;
+    int result = 0;
+    if (slot.converted && slot.picture) {
+        result = QX_BMP_Copy0(slot.picture.get(), m_picture.get());
+    } else {
+        // Pictures are converted only when delivered: straight from the decoded frame.
+        result = ff_convert_frame(&is->sws, slot.frame.get(), m_picture.get());
+    }
+    m_curSerial = slot.serial;
+    m_curPts = slot.pts;
+    m_curPos = slot.pos;
+    m_curWidth = slot.width;
+    m_curHeight = slot.height;
+    m_display = slot.fno;
+    m_frameDelivered.Signal();
+    return result;
+}

@@ -1,0 +1,154 @@
+// The player instance: opens one media file and hands out its video frames by frame number, each
+// as a 24-bit BGR picture in an output bitmap that the instance owns.
+//
+// Threads: the caller's thread runs the public operations (one caller at a time); the read thread
+// demultiplexes and carries out seeks; the video thread decodes, numbers, indexes and delivers.
+// Shared numbers are atomics. The delivery lock serialises every write of the output picture and
+// the current-picture record (deliveries from the video thread and from the caller's thread) and is
+// taken before any queue or index lock.
+#pragma once
+
+#include "ff_bitmap.h"
+#include "ffmpeg.h"
+#include "frame_index.h"
+#include "stream_state.h"
+#include "sync_condition.h"
+#include "sync_mutex.h"
+
+#include <qx/image/bitmap.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Pipeline states.
+enum ffplay_state_et { QX_PLAY_PROBING = 0, QX_PLAY_INDEXING = 1, QX_PLAY_RUNNING = 2, QX_PLAY_PAUSED = 3 };
+
+// Result codes of the player besides FFmpeg's own.
+constexpr int kPlayNullPath = -4039;    // Open without a path
+constexpr int kPlayOpenFailed = -4;     // the input cannot be opened or gives no first frame
+constexpr int kPlayNoInput = -1;        // no input file named
+constexpr int kPlayNotOpen = -3897;     // a seek on a closed player
+
+// The pipeline itself; ffplay_ct puts the public operations on it.
+class ffplay {
+public:
+    ffplay();
+    virtual ~ffplay();
+    ffplay(const ffplay&) = delete;
+    ffplay& operator=(const ffplay&) = delete;
+
+    // ---- used across the pipeline's files (not by callers of the player) ----
+    int main(int argc, char** argv);       // parses the arguments, opens the input, waits for frame 0
+    void exit_step(stream_state_st* is);   // closes a stream state (may be null) and frees options
+
+    // Stream opening and the read thread.
+    stream_state_st* stream_open(const std::string& filename, const AVInputFormat* iformat);
+    int open_input(stream_state_st* is);
+    int stream_component_open(stream_state_st* is, int streamIndex);
+    void stream_component_close(stream_state_st* is);
+    void stream_close(stream_state_st* is);
+    // Posts a seek for the read thread; a request made while one is pending is ignored unless it
+    // replaces it. A rewind goes to the start of the stream, whose first frame is frame 0.
+    void stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace = false);
+    int read_thread(stream_state_st* is);
+
+    // Video decoding, frame numbering and pictures.
+    int decoder_decode_frame(stream_state_st* is, AVFrame* frame);
+    int video_thread(stream_state_st* is);
+    int frame_number(stream_state_st* is, const AVFrame* frame);
+    int queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int serial);
+    void toggle_pause(stream_state_st* is, bool pause);
+    int deliver(stream_state_st* is, frame_slot_st& slot);
+    void finish_indexing(stream_state_st* is);
+    void adopt_index_file(stream_state_st* is, int loaded, int probeLimit);
+    void drop_loaded_index();
+    int index_capacity_bound() const;
+
+    // Seeking by frame number.
+    int seek_by_frame_number(int n, bool notify);
+    int64_t seek_position(int n);
+    int64_t frame_to_microseconds(int n);
+    void resume_indexing();
+    int index_progress();
+
+protected:
+    std::atomic<stream_state_st*> m_is{nullptr};  // the open input; null when closed
+    std::string m_inputName;          // input file, UTF-8 (caller's thread)
+    int m_seekByBytesOption = -1;     // -1: decide per format
+    int m_decoderReorderPts = -1;     // -1: best-effort time stamps, 0: packet dts, 1: frame pts
+
+    int64_t m_fileSize = 0;
+    std::atomic<int> m_state{QX_PLAY_PROBING};
+    AVRational m_frameRate{30000, 1001};
+    std::atomic<int> m_frameCount{-1};
+    double m_duration = -1.0;
+    AVRational m_timebaseXfps{0, 1};
+    float m_fps = 0.0f;
+    std::atomic<int> m_indexState{0};
+    std::atomic<int> m_keyInterval{-1};
+    qx_frmVtr_ct m_index;
+    std::atomic<qx_frmVtr_ct*> m_indexInUse{nullptr};
+    std::atomic<int> m_indexLoadedLast{-1};  // last entry taken from the ".idx" file (-1 none)
+    std::atomic<bool> m_indexDirty{false};   // entries recorded that the ".idx" file lacks
+    std::string m_indexPath;                 // media path + ".idx"; written before the threads start
+    std::atomic<int64_t> m_firstPacketPos{-1};
+    std::atomic<int64_t> m_lastFramePts{0};
+    std::atomic<int> m_decoded{-1};
+    std::atomic<int> m_seekTarget{0};
+    std::atomic<int> m_requested{-1};
+    std::atomic<int> m_display{-1};
+
+    // The current picture: the last delivered slot's facts and the output picture.
+    // Guarded by m_deliveryLock.
+    int m_curSerial = 0;
+    double m_curPts = -1.0;
+    int64_t m_curPos = -1;
+    int m_curWidth = 0;
+    int m_curHeight = 0;
+    std::unique_ptr<ff_bitmap_ct> m_picture;
+
+    win_condition_ct m_frameDelivered;  // signalled by every delivery and when the stream closes
+    wcs_mutex_ct m_deliveryLock;
+    win_condition_ct m_requestCond;     // wakes the video thread from its pause sleep
+    bool m_sdlStarted = false;
+};
+
+// The front of the decoding pipeline, as the FFmpeg decoder adapter drives it. All operations on
+// the caller's thread, one caller at a time.
+class ffplay_ct : public ffplay {
+public:
+    ffplay_ct() = default;
+    ~ffplay_ct() override;
+
+    // Opens `path` (any file FFmpeg reads) and returns once frame 0 is in the output picture:
+    // 0; kPlayNullPath for a null path; kPlayOpenFailed when the file cannot be opened, has no
+    // video, or gives no first frame (the player is then closed). Closes a previous input first.
+    // `unused` is ignored.
+    int Open(const wchar_t* path, const wchar_t* unused = nullptr);
+    int Open(const char* utf8Path);
+    // Stops the threads, writes an index that grew into "<path>.idx", releases everything.
+    // Harmless when closed.
+    void Close();
+    // Asks for frame n (clamped to the file). Returns the seek target (see seek_by_frame_number).
+    int SetPosition(int n);
+    // Asks for frame n (negative: no new request), waits up to about a second for it and returns
+    // the first pixel of the output picture (null when closed). When the frame did not arrive, the
+    // old picture stays and a report is appended to "<path>.log"; call again while display()
+    // differs from the number asked for. Valid until the next call on this player.
+    uint8_t* GetFrameBuffer(int n);
+    // The output picture's descriptor (all zero when closed): 24-bit BGR, top-down rows.
+    qx_bitmap_st GetPictureInfo();
+    // The number of the frame in the output picture (-1 when none).
+    int display() const { return m_display.load(); }
+    // Index progress: >= 0 while the index is being built (frames known without a gap), else the
+    // negated frame count (index complete or none kept).
+    int GetBufferingPos() { return index_progress(); }
+    int FrameCount() const { return m_frameCount.load(); }
+    AVRational FrameRate() const { return m_frameRate; }
+    int PipelineState() const { return m_state.load(); }
+
+private:
+    void write_miss_report();
+};

@@ -1,0 +1,116 @@
+// The read thread: demultiplexes packets into the video queue and carries out seek requests.
+#include "ffplay.h"
+
+#include <qx/support/trace.h>
+
+namespace {
+
+// The read thread stays about this far ahead of the decoder.
+constexpr int kMaxQueueBytes = 15 * 1024 * 1024;
+constexpr int kMinQueuedPackets = 25;
+constexpr unsigned kReadWaitMs = 10;
+
+bool has_enough_packets(AVStream* st, int streamId, packet_queue_ct& q) {
+    return streamId < 0 || q.aborted() || (st->disposition & AV_DISPOSITION_ATTACHED_PIC) ||
+           (q.nb_packets() > kMinQueuedPackets &&
+            (!q.duration() || av_q2d(st->time_base) * static_cast<double>(q.duration()) > 1.0));
+}
+
+}  // namespace
+
+void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace) {
+    {
+        sync_lock_guard hold(is->seekLock);
+        if (is->seek.pending && !replace) return;  // the first request of a burst wins
+        is->seek.pending = true;
+        is->seek.pos = pos;
+        is->seek.flags = byBytes ? AVSEEK_FLAG_BYTE : 0;
+        is->seek.rewind = rewind;
+    }
+    m_state = QX_PLAY_RUNNING;
+    is->continueReadThread.Signal();
+}
+
+int ffplay::read_thread(stream_state_st* is) {
+    AVFormatContext* ic = is->ic;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) {
+        is->readError = 1;
+        return AVERROR(ENOMEM);
+    }
+    wcs_mutex_ct waitMutex;
+    auto nap = [&] {
+        sync_lock_guard hold(waitMutex);
+        is->continueReadThread.WaitTimeout(&waitMutex, kReadWaitMs);
+    };
+    while (!is->abortRequest.load()) {
+        const int paused = is->paused.load();
+        if (paused != is->lastPaused) {
+            is->lastPaused = paused;
+            if (paused)
+                av_read_pause(ic);
+            else
+                av_read_play(ic);
+        }
+
+        seek_request_st seek;
+        {
+            sync_lock_guard hold(is->seekLock);
+            seek = is->seek;
+        }
+        if (seek.pending) {
+            // The window ends at the target: a key frame after it could only land late. A rewind
+            // goes to the start of the stream, by bytes when a time stamp seek finds nothing.
+            int64_t target = seek.pos;
+            if (seek.rewind) target = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+            int r = avformat_seek_file(ic, -1, INT64_MIN, target, target, seek.rewind ? 0 : seek.flags);
+            if (r < 0 && seek.rewind && !(ic->iformat->flags & AVFMT_NO_BYTE_SEEK))
+                r = av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE);
+            if (r < 0) {
+                av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", ic->url);
+                QXL_TraceA(nullptr, 0, "%s: error while seeking\r\n", ic->url);
+            } else {
+                is->videoq.flush();
+                is->videoq.put_flush();
+                if (seek.rewind) is->rewindSerial = is->videoq.serial();
+            }
+            {
+                sync_lock_guard hold(is->seekLock);
+                is->seek.pending = false;
+            }
+            is->eof = 0;
+            m_requestCond.Signal();
+        }
+
+        if (is->videoq.size() > kMaxQueueBytes || has_enough_packets(is->videoSt, is->videoStream, is->videoq)) {
+            nap();
+            continue;
+        }
+        const int r = av_read_frame(ic, pkt);
+        if (r < 0) {
+            if ((r == AVERROR_EOF || avio_feof(ic->pb)) && !is->eof.load()) {
+                is->videoq.put_nullpacket(is->videoStream);
+                is->eof = 1;
+            }
+            if (ic->pb && ic->pb->error) {
+                is->readError = 1;
+                // Leave the state to stream close; a decoder waiting for packets sees the end.
+                if (!is->eof.load()) {
+                    is->videoq.put_nullpacket(is->videoStream);
+                    is->eof = 1;
+                }
+                while (!is->abortRequest.load()) nap();
+                break;
+            }
+            nap();
+            continue;
+        }
+        is->eof = 0;
+        if (pkt->stream_index == is->videoStream && !(is->videoSt->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            is->videoq.put(pkt);
+        else
+            av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Seeking by frame number: the picture at hand, decoding forward, or a seek to a key frame.
+#include "ffplay.h"
+#include "seek_plan.h"
+
+#include <algorithm>
+
+int ffplay::index_progress() {
+    const int state = m_indexState.load();
+    return m_indexInUse.load() && state >= 0 ? state : -m_frameCount.load();
+}
+
+int ffplay::index_capacity_bound() const {
+    // An ".idx" may correct the container's count, not multiply it.
+    const int64_t count = std::max(0, m_frameCount.load());
+    return static_cast<int>(std::min<int64_t>(qx_frmVtr_ct::kMaxFrames, std::max(2 * count, count + 1000)));
+}
+
+int64_t ffplay::frame_to_microseconds(int n) {
+    stream_state_st* is = m_is;
+    const int count = m_frameCount.load();
+    if (is->seekByBytes && count > 0) return av_rescale(m_fileSize, n, count);
+    // Time stamps of the demuxer count from the stream's start, not from 0.
+    const int64_t start = is->ic->start_time != AV_NOPTS_VALUE ? is->ic->start_time : 0;
+    if (is->videoSt) return start + av_rescale(int64_t(n) * 1000000, m_frameRate.den, m_frameRate.num);
+    return count > 0 ? start + av_rescale(is->ic->duration, n, count) : start;
+}
+
+int64_t ffplay::seek_position(int n) {
+    if (n <= 0) return 0;
+    qx_frmVtr_ct* index = m_indexInUse.load();
+    const int progress = index_progress();
+    if (index && (progress < 0 || n <= progress)) {
+        qx_frmEntry_st e;
+        if (index->entry(n, &e) && e.key != -1 && e.seekKey != AV_NOPTS_VALUE) return std::max<int64_t>(0, e.seekKey);
+    }
+    return std::max<int64_t>(0, frame_to_microseconds(n));
+}
+
+int ffplay::seek_by_frame_number(int n, bool notify) {
+    stream_state_st* is = m_is;
+    if (!is || !is->ic) return kPlayNotOpen;
+    const int old = m_seekTarget.load();
+    const int count = m_frameCount.load();
+    n = std::max(0, count > 0 ? std::min(n, count - 1) : n);
+    m_seekTarget = n;
+    if (notify) {
+        m_requested = n;
+        m_requestCond.Signal();
+    }
+    if (notify && n == m_display.load()) return old;  // already in the output picture
+    {
+        sync_lock_guard hold(is->seekLock);
+        if (is->seek.pending) return old;  // the video thread aims at the last requested number
+    }
+    if (notify) {
+        int deliveredSerial;
+        {
+            sync_lock_guard hold(m_deliveryLock);
+            deliveredSerial = m_curSerial;
+        }
+        if (is->pictq.qx_frame_queue_seek(n, deliveredSerial)) return n;
+    }
+
+    const seek_plan_st plan = plan_frame_seek(n, m_decoded.load(), m_keyInterval.load(), index_progress(), m_indexInUse.load());
+    m_seekTarget = plan.target;
+    if (!plan.seek) {
+        if (m_state.load() == QX_PLAY_PAUSED) m_state = QX_PLAY_RUNNING;
+        toggle_pause(is, false);
+        is->continueReadThread.Signal();
+        m_requestCond.Signal();
+        return plan.target;
+    }
+    const int target = std::max(0, plan.target);
+    stream_seek(is, seek_position(target), is->seekByBytes, target == 0);
+    toggle_pause(is, false);
+    is->continueReadThread.Signal();
+    m_requestCond.Signal();
+    return old;
+}
+
+void ffplay::resume_indexing() {
+    stream_state_st* is = m_is;
+    qx_frmVtr_ct* index = m_indexInUse.load();
+    if (!is || !index) return;
+    const int i = index->last_key_at_or_before(index->last());
+    qx_frmEntry_st e;
+    const bool haveKey = i > 0 && index->entry(i, &e) && e.seekKey != AV_NOPTS_VALUE;
+    m_seekTarget = std::max(0, i);
+    stream_seek(is, haveKey ? e.seekKey : 0, is->seekByBytes, !haveKey);
+    toggle_pause(is, false);
+    m_state = QX_PLAY_INDEXING;
+    is->continueReadThread.Signal();
+    m_requestCond.Signal();
+}

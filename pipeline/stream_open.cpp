@@ -1,0 +1,233 @@
+// Opening and closing an input: demuxer, video decoder, queues and the two threads.
+#include "ffplay.h"
+#include "video_facts.h"
+
+#include <qx/support/trace.h>
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace {
+
+int decode_interrupt_cb(void* ctx) { return static_cast<stream_state_st*>(ctx)->abortRequest.load(); }
+
+bool is_realtime(const AVFormatContext* s) {
+    if (!std::strcmp(s->iformat->name, "rtp") || !std::strcmp(s->iformat->name, "rtsp") ||
+        !std::strcmp(s->iformat->name, "sdp"))
+        return true;
+    return s->pb && s->url && (!std::strncmp(s->url, "rtp:", 4) || !std::strncmp(s->url, "udp:", 4));
+}
+
+int run_read_thread(void* arg) {
+    auto* is = static_cast<stream_state_st*>(arg);
+    return is->owner->read_thread(is);
+}
+
+int run_video_thread(void* arg) {
+    auto* is = static_cast<stream_state_st*>(arg);
+    const int r = is->owner->video_thread(is);
+    is->viddec.running = false;
+    return r;
+}
+
+}  // namespace
+
+stream_state_st* ffplay::stream_open(const std::string& filename, const AVInputFormat* iformat) {
+    auto* is = new stream_state_st;
+    is->owner = this;
+    is->filename = filename;
+    is->iformat = iformat;
+    if (is->videoq.init() < 0 || is->pictq.init(&is->videoq, 3, 0) < 0) {
+        delete is;
+        return nullptr;
+    }
+    is->pictq.set_delivery([this, is](frame_slot_st& slot) { return deliver(is, slot); });
+    // Published before any thread starts: the threads reach the state through the player too.
+    m_is = is;
+    if (open_input(is) < 0) {
+        stream_close(is);
+        return nullptr;
+    }
+    is->readTid = SDL_CreateThread(run_read_thread, "read_thread", is);
+    if (!is->readTid) {
+        av_log(nullptr, AV_LOG_FATAL, "SDL_CreateThread(): %s\n", SDL_GetError());
+        QXL_TraceA(nullptr, 0, "SDL_CreateThread(): %s\r\n", SDL_GetError());
+        stream_close(is);
+        return nullptr;
+    }
+    return is;
+}
+
+int ffplay::open_input(stream_state_st* is) {
+    AVFormatContext* ic = avformat_alloc_context();
+    if (!ic) {
+        av_log(nullptr, AV_LOG_FATAL, "Could not allocate context.\n");
+        return AVERROR(ENOMEM);
+    }
+    ic->interrupt_callback.callback = decode_interrupt_cb;
+    ic->interrupt_callback.opaque = is;
+    AVDictionary* formatOpts = nullptr;
+    av_dict_set(&formatOpts, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+    int err = avformat_open_input(&ic, is->filename.c_str(), is->iformat, &formatOpts);
+    av_dict_free(&formatOpts);
+    if (err < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE];
+        av_strerror(err, text, sizeof text);
+        av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", is->filename.c_str(), text);
+        QXL_TraceA(nullptr, 0, "%s: %s\r\n", is->filename.c_str(), text);
+        return -1;  // avformat_open_input has freed the context
+    }
+    is->ic = ic;
+    av_format_inject_global_side_data(ic);
+    if (avformat_find_stream_info(ic, nullptr) < 0)
+        av_log(nullptr, AV_LOG_WARNING, "%s: could not find codec parameters\n", is->filename.c_str());
+    if (ic->pb) {
+        ic->pb->eof_reached = 0;
+        m_fileSize = avio_size(ic->pb);
+        QXL_TraceA(nullptr, 0, "ffplay.avio_size(ic->pb) = %lld\r\n", static_cast<long long>(m_fileSize));
+    }
+    if (m_seekByBytesOption < 0)
+        is->seekByBytes = (ic->iformat->flags & AVFMT_TS_DISCONT) && std::strcmp("ogg", ic->iformat->name) != 0;
+    else
+        is->seekByBytes = m_seekByBytesOption != 0;
+    QXL_TraceA(nullptr, 0, "ffplay.seek_by_bytes = %d\r\n", is->seekByBytes ? 1 : 0);
+    is->realtime = is_realtime(ic);
+
+    for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
+    const int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video < 0 || stream_component_open(is, video) < 0) {
+        av_log(nullptr, AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph\n", is->filename.c_str());
+        QXL_TraceA(nullptr, 0, "Failed to open file '%s' or configure filtergraph\r\n", is->filename.c_str());
+        return -1;
+    }
+
+    const video_facts_st facts = probe_video_facts(ic, is->videoSt);
+    m_frameRate = facts.frameRate;
+    m_frameCount = facts.frameCount;
+    m_duration = facts.durationSec;
+    m_timebaseXfps = facts.timebaseXfps;
+    m_fps = static_cast<float>(av_q2d(m_frameRate));
+
+    // The output picture, the size of the coded video.
+    const AVCodecParameters* par = is->videoSt->codecpar;
+    {
+        sync_lock_guard hold(m_deliveryLock);
+        m_picture = std::make_unique<ff_bitmap_ct>();
+        m_display = -1;
+        m_curPts = -1.0;
+        m_curSerial = 0;
+        m_curWidth = par->width;
+        m_curHeight = par->height;
+        if (m_picture->Create(par->width, par->height) <= 0) {
+            m_picture.reset();
+            return AVERROR(ENOMEM);
+        }
+    }
+    m_indexState = 0;
+
+    // The index exists only for a known frame count of more than one frame.
+    const int count = m_frameCount.load();
+    m_index.clear();
+    m_indexLoadedLast = -1;
+    m_indexDirty = false;
+    if (count > 1 && m_index.resize(count) == 0) {
+        m_indexInUse = &m_index;
+        m_indexPath = is->filename + ".idx";
+    } else {
+        m_indexInUse = nullptr;
+        m_indexPath.clear();
+    }
+
+    // The video thread starts last, when everything it reads is in place.
+    is->videoq.start();
+    is->viddec.running = true;
+    is->viddec.thread = SDL_CreateThread(run_video_thread, "decoder_thread", is);
+    if (!is->viddec.thread) {
+        is->viddec.running = false;
+        av_log(nullptr, AV_LOG_ERROR, "SDL_CreateThread(): %s\n", SDL_GetError());
+        QXL_TraceA(nullptr, 0, "SDL_CreateThread(): %s\r\n", SDL_GetError());
+        return AVERROR(ENOMEM);
+    }
+    return 0;
+}
+
+int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
+    AVFormatContext* ic = is->ic;
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(ic->nb_streams)) return -2182;
+    AVStream* st = ic->streams[streamIndex];
+    AVCodecContext* avctx = avcodec_alloc_context3(nullptr);
+    if (!avctx) return AVERROR(ENOMEM);
+    is->viddec.avctx = avctx;
+    int err = avcodec_parameters_to_context(avctx, st->codecpar);
+    if (err < 0) return err;
+    avctx->pkt_timebase = st->time_base;
+    const AVCodec* codec = avcodec_find_decoder(avctx->codec_id);
+    if (!codec) {
+        av_log(nullptr, AV_LOG_WARNING, "No codec could be found with id %d\n", avctx->codec_id);
+        QXL_TraceA(nullptr, 0, "No codec could be found with id %d\r\n", avctx->codec_id);
+        return AVERROR(EINVAL);
+    }
+    avctx->codec_id = codec->id;
+    // FFmpeg 5.1 frames are always reference counted: no "refcounted_frames" option any more.
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "threads", "auto", 0);
+    err = avcodec_open2(avctx, codec, &opts);
+    const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    if (err >= 0 && left) {
+        av_log(nullptr, AV_LOG_ERROR, "Option %s not found.\n", left->key);
+        QXL_TraceA(nullptr, 0, "Option %s not found.\r\n", left->key);
+        err = AVERROR_OPTION_NOT_FOUND;
+    }
+    av_dict_free(&opts);
+    if (err < 0) return err;
+    is->viddec.pkt = av_packet_alloc();
+    if (!is->viddec.pkt) return AVERROR(ENOMEM);
+    is->eof = 0;
+    st->discard = AVDISCARD_DEFAULT;
+    is->videoStream = streamIndex;
+    is->videoSt = st;
+    return 0;
+}
+
+void ffplay::stream_component_close(stream_state_st* is) {
+    decoder_st& d = is->viddec;
+    is->videoq.abort();
+    is->pictq.signal();
+    if (d.thread) {
+        SDL_WaitThread(d.thread, nullptr);
+        d.thread = nullptr;
+    }
+    is->videoq.flush();
+    av_packet_free(&d.pkt);
+    avcodec_free_context(&d.avctx);
+    if (is->videoSt) is->videoSt->discard = AVDISCARD_ALL;
+    is->videoStream = -1;
+    is->videoSt = nullptr;
+}
+
+void ffplay::stream_close(stream_state_st* is) {
+    is->abortRequest = 1;
+    is->continueReadThread.Signal();
+    m_requestCond.Signal();
+    if (is->readTid) SDL_WaitThread(is->readTid, nullptr);
+    is->readTid = nullptr;
+    stream_component_close(is);
+
+    // Both threads have stopped: nothing else touches the index now.
+    if (m_indexInUse.load() && !m_indexPath.empty() && m_indexDirty.load() &&
+        m_index.last() > m_indexLoadedLast.load())
+        m_index.save(m_indexPath);
+    m_indexDirty = false;
+
+    avformat_close_input(&is->ic);
+    {
+        sync_lock_guard hold(m_deliveryLock);
+        sws_freeContext(is->sws);
+        is->sws = nullptr;
+    }
+    delete is;
+    m_is = nullptr;
+    m_frameDelivered.Signal();
+    m_requestCond.Signal();
+}

@@ -1,0 +1,68 @@
+// The state of one open input: demuxer, video decoder, packet and picture queues, the read and
+// video threads, and the pending seek request.
+#pragma once
+
+#include "ffmpeg.h"
+#include "frame_queue.h"
+#include "packet_queue.h"
+#include "sync_condition.h"
+#include "sync_mutex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+struct SDL_Thread;
+class ffplay;
+
+// The video decoder and what it carries between packets. Used by the video thread only, except
+// `thread`/`running`, which the closing thread reads.
+struct decoder_st {
+    AVCodecContext* avctx = nullptr;  // owned
+    AVPacket* pkt = nullptr;          // the packet being fed, owned
+    bool packetPending = false;       // pkt was refused by the decoder and is sent again
+    int pktSerial = -1;               // serial of the last packet taken
+    std::atomic<int> finished{0};     // serial at which the decoder gave its last frame, else 0
+    SDL_Thread* thread = nullptr;
+    std::atomic<bool> running{false};  // the video thread has not ended yet
+};
+
+// A seek the read thread is to carry out. Guarded by stream_state_st::seekLock.
+struct seek_request_st {
+    bool pending = false;
+    int flags = 0;        // AVSEEK_FLAG_BYTE when seeking by bytes
+    int64_t pos = 0;      // microseconds (or bytes)
+    bool rewind = false;  // a seek to the start of the file: the next frame out is frame 0
+};
+
+// Created by stream open on the caller's thread; the read and video threads use it until stream
+// close has joined them. Atomics are read across threads; seekLock guards `seek`; sws is used
+// under the player's delivery lock.
+struct stream_state_st {
+    ffplay* owner = nullptr;
+    std::string filename;
+    const AVInputFormat* iformat = nullptr;
+    AVFormatContext* ic = nullptr;  // owned
+    bool realtime = false;
+    bool seekByBytes = false;
+
+    std::atomic<int> abortRequest{0};
+    std::atomic<int> paused{0};
+    int lastPaused = 0;  // read thread only
+    std::atomic<int> eof{0};
+    std::atomic<int> readError{0};  // the read thread stopped on an I/O error
+    std::atomic<int> rewindSerial{1};  // packet serial whose first frame is frame 0
+
+    wcs_mutex_ct seekLock;
+    seek_request_st seek;
+
+    int videoStream = -1;
+    AVStream* videoSt = nullptr;
+    packet_queue_ct videoq;
+    frame_queue_ct pictq;
+    decoder_st viddec;
+    SwsContext* sws = nullptr;  // owned; under the player's delivery lock
+
+    win_condition_ct continueReadThread;  // wakes the read thread
+    SDL_Thread* readTid = nullptr;
+};

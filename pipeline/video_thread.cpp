@@ -1,0 +1,329 @@
+// The video thread: decodes, numbers the frames in presentation order, builds and checks the frame
+// index, queues the frames and delivers the requested one.
+#include "ffplay.h"
+
+#include <qx/support/trace.h>
+
+#include <algorithm>
+
+namespace {
+
+// Probing ends after this many frames or this many key frames.
+constexpr int kProbeFrames = 250;
+constexpr int kProbeKeyFrames = 16;
+// A seek that keeps landing after its target steps back this often before it starts from frame 0.
+constexpr int kMaxLateSeekRetries = 8;
+constexpr unsigned kPausePollMs = 10;
+
+bool entry_matches(const qx_frmEntry_st& e, bool key, int64_t pos, int64_t pts) {
+    if (e.key != (key ? 1 : 0)) return false;
+    if (e.pos != -1 && pos != -1 && e.pos != pos) return false;
+    return e.pts == AV_NOPTS_VALUE || pts == AV_NOPTS_VALUE || e.pts == pts;
+}
+
+}  // namespace
+
+int ffplay::decoder_decode_frame(stream_state_st* is, AVFrame* frame) {
+    decoder_st& d = is->viddec;
+    packet_queue_ct& q = is->videoq;
+    for (;;) {
+        if (q.aborted()) return -1;
+        if (d.pktSerial == q.serial()) {
+            // Take every frame the decoder has before feeding it: FFmpeg refuses packets meanwhile.
+            const int r = avcodec_receive_frame(d.avctx, frame);
+            if (r == 0) {
+                if (m_decoderReorderPts == -1)
+                    frame->pts = frame->best_effort_timestamp;
+                else if (m_decoderReorderPts == 0)
+                    frame->pts = frame->pkt_dts;
+                return 1;
+            }
+            if (r == AVERROR_EOF) {
+                d.finished = d.pktSerial;
+                avcodec_flush_buffers(d.avctx);
+                return 0;
+            }
+        }
+        if (!d.packetPending || d.pktSerial != q.serial()) {
+            d.packetPending = false;
+            av_packet_unref(d.pkt);
+            for (;;) {
+                if (q.nb_packets() == 0) is->continueReadThread.Signal();
+                int serial = 0;
+                bool flush = false;
+                if (q.get(d.pkt, &serial, &flush) < 0) return -1;
+                if (flush) {
+                    avcodec_flush_buffers(d.avctx);
+                    d.finished = 0;
+                    d.pktSerial = serial;
+                    m_firstPacketPos = -1;
+                    continue;
+                }
+                if (serial != q.serial()) {
+                    av_packet_unref(d.pkt);
+                    continue;
+                }
+                d.pktSerial = serial;
+                if (m_firstPacketPos.load() == -1) m_firstPacketPos = d.pkt->pos;
+                d.packetPending = true;
+                break;
+            }
+        }
+        const bool nullPacket = !d.pkt->data && d.pkt->size == 0;
+        const int r = avcodec_send_packet(d.avctx, nullPacket ? nullptr : d.pkt);
+        if (r == AVERROR(EAGAIN)) continue;  // kept pending: sent again once frames were taken
+        // Sent, already at its end, or refused as damaged: this packet is done with.
+        d.packetPending = false;
+        av_packet_unref(d.pkt);
+    }
+}
+
+int ffplay::frame_number(stream_state_st* is, const AVFrame* frame) {
+    const AVStream* st = is->videoSt;
+    int64_t t = frame->pts;
+    if (st->start_time != AV_NOPTS_VALUE && st->start_time > 0) t -= st->start_time;
+    const int64_t us = av_rescale_q(t, st->time_base, AVRational{1, 1000000});
+    const int estimate = static_cast<int>(av_rescale(us, m_frameRate.num, int64_t(m_frameRate.den) * 1000000));
+    qx_frmVtr_ct* index = m_indexInUse.load();
+    // The estimate counts from the stream's start; the index holds each frame's own pts.
+    if (index && index->last() >= 0) return index->refine(estimate, frame->pts, 0);
+    return estimate;
+}
+
+void ffplay::toggle_pause(stream_state_st* is, bool pause) {
+    is->paused = pause ? 1 : 0;
+    if (pause) m_state = QX_PLAY_PAUSED;
+}
+
+int ffplay::queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int serial) {
+    frame_queue_ct& q = is->pictq;
+    // Pictures nobody asked for never hold the decoder up; half the ring keeps consumed pictures
+    // that a step backwards can roll back to.
+    if (q.nb_remaining() >= std::max(1, q.capacity() / 2)) q.next();
+    frame_slot_st* slot = q.frame_queue_peek_writable();
+    if (!slot) return -1;
+    slot->sar = frame->sample_aspect_ratio;
+    slot->width = frame->width;
+    slot->height = frame->height;
+    slot->format = frame->format;
+    if (!slot->picture) {
+        // An empty picture marks the slot as one whose frame is kept until it is converted.
+        sync_lock_guard hold(q.mutex());
+        slot->picture.reset(new ff_bitmap_ct);
+        slot->allocated = 1;
+    }
+    slot->pos = pos;
+    slot->pts = frame->pts == AV_NOPTS_VALUE ? NAN : static_cast<double>(frame->pts) * av_q2d(is->videoSt->time_base);
+    slot->duration = m_frameRate.num > 0 ? av_q2d(AVRational{m_frameRate.den, m_frameRate.num}) : 0.0;
+    slot->serial = serial;
+    slot->fno = m_decoded.load();
+    slot->converted = false;
+    av_frame_unref(slot->frame.get());
+    av_frame_move_ref(slot->frame.get(), frame);
+    // Delivered before the slot is pushed, so no roll back can take it meanwhile.
+    int result = 0;
+    if (slot->fno == m_requested.load()) result = deliver(is, *slot);
+    q.push();
+    return result < 0 ? result : 0;
+}
+
+// Finishes an index that reaches the end of the stream: the frame count becomes what was decoded.
+void ffplay::finish_indexing(stream_state_st* is) {
+    qx_frmVtr_ct* index = m_indexInUse.load();
+    const int decoded = m_decoded.load();
+    if (!index || m_indexState.load() < 0 || decoded < 0 || index->last() != decoded) return;
+    const int count = decoded + 1;
+    index->resize(count);
+    m_frameCount = count;
+    m_indexState = -count;
+    if (m_state.load() == QX_PLAY_INDEXING || m_state.load() == QX_PLAY_PROBING)
+        m_state = m_display.load() == m_requested.load() ? QX_PLAY_PAUSED : QX_PLAY_RUNNING;
+    if (m_state.load() == QX_PLAY_PAUSED) is->paused = 1;
+    QXL_TraceA(nullptr, 0, "ffplay.index(%s) complete: %d frames\r\n", is->filename.c_str(), count);
+}
+
+// The ".idx" file beside the media was loaded over entry 0: keep it only when it fits the media.
+void ffplay::adopt_index_file(stream_state_st* is, int loaded, int probeLimit) {
+    qx_frmVtr_ct* index = m_indexInUse.load();
+    const int count = m_frameCount.load();
+    if (loaded <= 0) {
+        if (loaded == -3) QXL_TraceA(nullptr, 0, "ffplay.index(%s): refused, rebuilding\r\n", m_indexPath.c_str());
+        if (index->capacity() != count) index->resize(count);
+        return;
+    }
+    const int capacity = index->capacity();
+    const bool complete = index->last() == capacity - 1;
+    // A complete index may correct an overstated count; a partial one must be for this count.
+    if (capacity != count && !complete) {
+        QXL_TraceA(nullptr, 0, "ffplay.index(%s): %d frames, media has %d: rebuilding\r\n", m_indexPath.c_str(),
+                   capacity, count);
+        drop_loaded_index();
+        return;
+    }
+    m_indexLoadedLast = loaded;
+    if (complete) m_frameCount = capacity;
+    const int interval = std::max(m_keyInterval.load(), index->interval());
+    m_keyInterval = interval > 0 ? interval : capacity;
+    if (loaded <= probeLimit) return;  // probing goes on over the loaded entries
+    is->pictq.raise_capacity_for_pictures(is->videoSt->codecpar->width, is->videoSt->codecpar->height);
+    if (complete) {
+        m_indexState = -capacity;
+        m_state = QX_PLAY_RUNNING;  // pauses at once: frame 0 is delivered
+    } else {
+        m_indexState = loaded;
+        resume_indexing();
+    }
+}
+
+void ffplay::drop_loaded_index() {
+    qx_frmVtr_ct* index = m_indexInUse.load();
+    index->clear();
+    index->resize(m_frameCount.load());
+    m_indexLoadedLast = -1;
+    m_indexState = 0;
+}
+
+int ffplay::video_thread(stream_state_st* is) {
+    av_frame_ptr frame(av_frame_alloc());
+    if (!frame) return AVERROR(ENOMEM);
+    const int count = m_frameCount.load();
+    if (count == 1) {
+        m_keyInterval = 1;
+        m_indexInUse = nullptr;
+        m_state = QX_PLAY_RUNNING;
+    } else {
+        m_keyInterval = -1;
+        m_state = QX_PLAY_PROBING;
+    }
+    m_decoded = -1;
+    m_requested = 0;
+
+    const AVStream* st = is->videoSt;
+    const int probeLimit = count > 0 ? std::min(count, kProbeFrames) : kProbeFrames;
+    int framesSinceSerial = 0, lastSerial = -1, lastKey = -1, keyFrames = 0, retries = 0;
+    bool indexTried = false;
+    int g = -1;
+    int discardSerial = -1;  // frames of this serial came after the index was found wrong
+    // Frames before the first key frame of a run are reached from the start of the stream.
+    int64_t seekKey = st->start_time != AV_NOPTS_VALUE ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q) : 0;
+
+    while (!is->abortRequest.load()) {
+        if (is->paused.load()) {
+            m_requestCond.WaitTimeout(nullptr, kPausePollMs);
+            continue;
+        }
+        const int r = decoder_decode_frame(is, frame.get());
+        if (r < 0) break;
+        if (r == 0) {
+            framesSinceSerial = 0;
+            finish_indexing(is);
+            continue;
+        }
+        const int64_t firstPos = m_firstPacketPos.exchange(-1);
+        const int64_t pos = frame->pkt_pos != -1 ? frame->pkt_pos : firstPos;
+        m_lastFramePts = frame->pts;
+        const int serial = is->viddec.pktSerial;
+        if (serial == discardSerial) {
+            av_frame_unref(frame.get());
+            continue;
+        }
+        if (serial != lastSerial) {
+            framesSinceSerial = 0;
+            lastSerial = serial;
+        }
+        const bool key = qx::ff::frame_is_key(frame.get());
+        if (key) seekKey = is->seekByBytes ? pos : av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q);
+
+        if (framesSinceSerial == 0) {
+            if (serial == is->rewindSerial.load()) {
+                g = 0;  // the first frame from the start of the stream is frame 0 by definition
+                retries = 0;
+            } else if (frame->pts == AV_NOPTS_VALUE) {
+                av_frame_unref(frame.get());  // numbered from the next frame that has a time stamp
+                continue;
+            } else {
+                g = frame_number(is, frame.get());
+                const int target = m_seekTarget.load();
+                if (g > target) {
+                    // Landed after the target: step further back, and in the end from frame 0.
+                    ++retries;
+                    m_decoded = g;
+                    const int back = retries > kMaxLateSeekRetries ? 0 : std::max(0, target - retries);
+                    seek_by_frame_number(back, false);
+                    av_frame_unref(frame.get());
+                    continue;
+                }
+                retries = 0;
+            }
+        } else {
+            ++g;
+        }
+        ++framesSinceSerial;
+
+        if (qx_frmVtr_ct* index = m_indexInUse.load()) {
+            qx_frmEntry_st e;
+            const bool known = index->entry(g, &e) && e.key != -1;
+            if (known && g <= m_indexLoadedLast.load() && !entry_matches(e, key, pos, frame->pts)) {
+                QXL_TraceA(nullptr, 0, "ffplay.index(%s): frame %d differs from the media: rebuilding\r\n",
+                           m_indexPath.c_str(), g);
+                drop_loaded_index();
+                m_decoded = -1;
+                m_seekTarget = 0;
+                discardSerial = serial;
+                stream_seek(is, 0, false, true, true);
+                m_state = QX_PLAY_INDEXING;
+                av_frame_unref(frame.get());
+                continue;
+            }
+            if (!known && g >= 0) {
+                if (g >= index->capacity()) {
+                    // The container understated its frame count: the index grows with the decode.
+                    index->resize(std::min(qx_frmVtr_ct::kMaxFrames, std::max(g + 1, index->capacity() * 2)));
+                    m_frameCount = std::max(m_frameCount.load(), g + 1);
+                }
+                const int last = index->record(g, key, pos, frame->pts, seekKey);
+                m_indexDirty = true;
+                if (m_indexState.load() >= 0) m_indexState = last;
+            }
+        }
+        m_decoded = g;
+
+        switch (m_state.load()) {
+        case QX_PLAY_RUNNING:
+            if (g >= m_requested.load() && !is->paused.load()) toggle_pause(is, true);
+            break;
+        case QX_PLAY_PROBING: {
+            if (key) {
+                if (lastKey >= 0 && g - lastKey > m_keyInterval.load()) m_keyInterval = g - lastKey;
+                ++keyFrames;
+                lastKey = g;
+            }
+            qx_frmVtr_ct* index = m_indexInUse.load();
+            if (g == 0 && !indexTried && index) {
+                indexTried = true;
+                adopt_index_file(is, index->load(m_indexPath, index_capacity_bound()), probeLimit);
+            } else if (keyFrames > kProbeKeyFrames || g >= probeLimit) {
+                if (m_keyInterval.load() < 1) m_keyInterval = std::max(2, g + 1);  // one key frame so far
+                is->pictq.raise_capacity_for_pictures(frame->width, frame->height);
+                if (m_keyInterval.load() == 1) {
+                    m_indexInUse = nullptr;  // every frame a key frame: seeks go straight to the frame
+                    m_state = QX_PLAY_RUNNING;
+                } else if (index && index->last() < m_frameCount.load() - 1) {
+                    m_state = QX_PLAY_INDEXING;
+                } else {
+                    m_indexState = -m_frameCount.load();
+                    m_state = QX_PLAY_RUNNING;
+                }
+                if (m_state.load() == QX_PLAY_RUNNING && g >= m_requested.load()) toggle_pause(is, true);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+
+        if (queue_picture(is, frame.get(), firstPos, serial) < 0) break;
+        av_frame_unref(frame.get());
+    }
+    return 0;
+}

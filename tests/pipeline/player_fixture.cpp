@@ -1,0 +1,49 @@
+#include "player_fixture.h"
+
+#include "reference_decode.h"
+
+#include <qx_test/test_env.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace qx_test {
+
+std::string private_media(const std::string& name) {
+    const std::string cached = media::make(name);
+    const std::string link = make_temp_dir("media") + "/" + name;
+    std::filesystem::create_symlink(std::filesystem::absolute(cached), link);
+    return link;
+}
+
+const std::vector<int>& reference_codes(const std::string& name) {
+    static std::mutex lock;
+    static std::map<std::string, std::vector<int>> codes;
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = codes.find(name);
+    if (it == codes.end()) it = codes.emplace(name, reference_frame_codes(media::make(name))).first;
+    return it->second;
+}
+
+int fetch_frame(ffplay_ct& player, int n) {
+    constexpr int kTries = 30;
+    uint8_t* pixels = player.GetFrameBuffer(n);
+    for (int i = 0; i < kTries && player.display() != n; ++i) pixels = player.GetFrameBuffer(n);
+    if (player.display() != n || !pixels) return -2;
+    const qx_bitmap_st info = player.GetPictureInfo();
+    return media::read_frame_number(info.data, info.width, info.height, info.bytePerLine);
+}
+
+int wait_for_index(ffplay_ct& player, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (player.GetBufferingPos() >= 0 && std::chrono::steady_clock::now() < end) {
+        player.GetFrameBuffer(-1);  // lets an interrupted index go on, as a host's polling does
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return player.GetBufferingPos();
+}
+
+}  // namespace qx_test

@@ -1,0 +1,30 @@
+// Opening generated media with the player and checking the frames it delivers against a plain
+// sequential decode of the same file.
+#pragma once
+
+#include "ffplay.h"
+
+#include <qx_test/media.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qx_test {
+
+// A link to the cached file `name` in a fresh folder of the test, so the player's ".idx" and
+// ".log" files land beside it there and not in the shared cache.
+std::string private_media(const std::string& name);
+
+// Block codes of a sequential decode of `name` (computed once per test process).
+const std::vector<int>& reference_codes(const std::string& name);
+
+// Asks for frame n as a host does (again while display() differs, a bounded number of times) and
+// returns the block code of the picture delivered, -2 when the frame never arrived.
+int fetch_frame(ffplay_ct& player, int n);
+
+// Waits (bounded) until the index is complete; returns the final GetBufferingPos().
+int wait_for_index(ffplay_ct& player, int timeoutMs = 60000);
+
+}  // namespace qx_test
