@@ -64,6 +64,7 @@ public:
     void finish_indexing(stream_state_st* is);
     void adopt_index_file(stream_state_st* is, int loaded, int probeLimit);
     void drop_loaded_index();
+    bool is_first_frame(const AVFrame* frame);
     int index_capacity_bound() const;
 
     // Seeking by frame number.

@@ -60,12 +60,16 @@ int ffplay::read_thread(stream_state_st* is) {
         }
         if (seek.pending) {
             // The window ends at the target: a key frame after it could only land late. A rewind
-            // goes to the start of the stream, by bytes when a time stamp seek finds nothing.
-            int64_t target = seek.pos;
-            if (seek.rewind) target = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-            int r = avformat_seek_file(ic, -1, INT64_MIN, target, target, seek.rewind ? 0 : seek.flags);
-            if (r < 0 && seek.rewind && !(ic->iformat->flags & AVFMT_NO_BYTE_SEEK))
-                r = av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE);
+            // of a stream format without an index (time stamps searched for may stop at a later
+            // key frame) goes back to the first byte, else to the stream's start time.
+            int r = -1;
+            if (seek.rewind && (ic->iformat->flags & AVFMT_TS_DISCONT) && !(ic->iformat->flags & AVFMT_NO_BYTE_SEEK))
+                r = avformat_seek_file(ic, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
+            if (r < 0 && seek.rewind) {
+                const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+                r = avformat_seek_file(ic, -1, INT64_MIN, start, start, 0);
+            }
+            if (!seek.rewind) r = avformat_seek_file(ic, -1, INT64_MIN, seek.pos, seek.pos, seek.flags);
             if (r < 0) {
                 av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", ic->url);
                 QXL_TraceA(nullptr, 0, "%s: error while seeking\r\n", ic->url);

@@ -164,7 +164,8 @@ void ffplay::adopt_index_file(stream_state_st* is, int loaded, int probeLimit) {
     if (complete) m_frameCount = capacity;
     const int interval = std::max(m_keyInterval.load(), index->interval());
     m_keyInterval = interval > 0 ? interval : capacity;
-    if (loaded <= probeLimit) return;  // probing goes on over the loaded entries
+    // A complete index ends probing now; a short partial one lets probing go on over its entries.
+    if (!complete && loaded <= probeLimit) return;
     is->pictq.raise_capacity_for_pictures(is->videoSt->codecpar->width, is->videoSt->codecpar->height);
     if (complete) {
         m_indexState = -capacity;
@@ -173,6 +174,14 @@ void ffplay::adopt_index_file(stream_state_st* is, int loaded, int probeLimit) {
         m_indexState = loaded;
         resume_indexing();
     }
+}
+
+bool ffplay::is_first_frame(const AVFrame* frame) {
+    // A rewind that stopped short of the start shows in the time stamp frame 0 has in the index.
+    qx_frmVtr_ct* index = m_indexInUse.load();
+    qx_frmEntry_st e;
+    if (!index || !index->entry(0, &e) || e.key == -1) return true;
+    return e.pts == AV_NOPTS_VALUE || frame->pts == AV_NOPTS_VALUE || e.pts == frame->pts;
 }
 
 void ffplay::drop_loaded_index() {
@@ -235,7 +244,7 @@ int ffplay::video_thread(stream_state_st* is) {
         if (key) seekKey = is->seekByBytes ? pos : av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q);
 
         if (framesSinceSerial == 0) {
-            if (serial == is->rewindSerial.load()) {
+            if (serial == is->rewindSerial.load() && is_first_frame(frame.get())) {
                 g = 0;  // the first frame from the start of the stream is frame 0 by definition
                 retries = 0;
             } else if (frame->pts == AV_NOPTS_VALUE) {

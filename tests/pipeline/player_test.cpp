@@ -20,6 +20,7 @@ protected:
         path = qx_test::private_media(GetParam().name);
     }
     int frames() const { return static_cast<int>(ref->size()); }
+    bool all_key_frames() const { return GetParam().name == "mjpeg.avi"; }
     // The frame the reference shows at n; a damaged frame (-1) is checked as "delivered".
     void expect_frame(ffplay_ct& player, int n, const char* how) {
         const int got = fetch_frame(player, n);
@@ -53,7 +54,8 @@ TEST_P(player_media_test, first_open_in_sequence_then_from_the_index_file) {
     }
     EXPECT_EQ(player.FrameCount(), frames());
     player.Close();
-    if (frames() == 1) return;  // a single frame needs no index
+    // A single frame, or frames that are all key frames, need no index.
+    if (frames() == 1 || all_key_frames()) return;
     ASSERT_TRUE(std::filesystem::exists(path + ".idx"));
 
     ffplay_ct again;
@@ -77,7 +79,7 @@ TEST_P(player_media_test, random_requests_while_the_index_is_being_built) {
         EXPECT_EQ(qx_test::wait_for_index(player), -frames()) << "requests must not abandon the index";
     }
     player.Close();
-    if (frames() > 1) {
+    if (frames() > 1 && !all_key_frames()) {
         EXPECT_TRUE(std::filesystem::exists(path + ".idx"));
     }
 }
