@@ -96,15 +96,14 @@ int ffplay::read_thread(stream_state_st* is) {
                 is->videoq.put_nullpacket(is->videoStream);
                 is->eof = 1;
             }
-            if (ic->pb && ic->pb->error) {
+            // The file protocol reports its end as an I/O error too; any other error is real. The
+            // thread goes on serving seeks either way: the player decides what a failure means.
+            if (ic->pb && ic->pb->error && ic->pb->error != AVERROR_EOF) {
                 is->readError = 1;
-                // Leave the state to stream close; a decoder waiting for packets sees the end.
                 if (!is->eof.load()) {
                     is->videoq.put_nullpacket(is->videoStream);
                     is->eof = 1;
                 }
-                while (!is->abortRequest.load()) nap();
-                break;
             }
             nap();
             continue;

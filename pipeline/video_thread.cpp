@@ -241,7 +241,10 @@ int ffplay::video_thread(stream_state_st* is) {
             lastSerial = serial;
         }
         const bool key = qx::ff::frame_is_key(frame.get());
-        if (key) seekKey = is->seekByBytes ? pos : av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q);
+        // A key frame without a time stamp (AVI with B-frames) cannot be sought by time: frames up
+        // to the next key frame are reached from the key frame before it.
+        if (key && is->seekByBytes) seekKey = pos;
+        else if (key && frame->pts != AV_NOPTS_VALUE) seekKey = av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q);
 
         if (framesSinceSerial == 0) {
             if (serial == is->rewindSerial.load() && is_first_frame(frame.get())) {
