@@ -1,0 +1,95 @@
+#include "video_reader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <qx/codec/video_info.h>
+#include <qx/plugin/plugin_api.h>
+
+#include "interrupt.h"
+#include "wide_path.h"
+
+namespace qx_redact {
+namespace {
+
+// The decoder waits up to a second per request; a frame that has not come after this many
+// requests will not come.
+constexpr int kFrameRequests = 10;
+// While the decoder still counts the frames of a file (building its index), it is asked again
+// at this pace, for at most kCountWait.
+constexpr auto kCountPoll = std::chrono::milliseconds(20);
+constexpr auto kCountWait = std::chrono::minutes(10);
+
+std::string hex(int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+    return text;
+}
+
+}  // namespace
+
+VideoReader::~VideoReader() { Decoder_Destroy(m_decoder); }
+
+bool VideoReader::open(const std::string& path, std::string* error) {
+    std::wstring wide;
+    if (!to_wide_path(path, &wide, error)) return false;
+    m_decoder = Decoder_Create();
+    if (!m_decoder) {
+        *error = "cannot create a decoder (out of memory)";
+        return false;
+    }
+    const int rc = Decoder_Load(m_decoder, wide.c_str());
+    if (rc != 0) {
+        *error = rc < -1 ? "not a video the decoder can open (code " + hex(rc) + ")"
+                         : "the decoder opened it but delivered no first frame";
+        return false;
+    }
+    VideoInfo1_st info{};
+    info.size = sizeof info;
+    if (Decoder_GetVideoInfo(m_decoder, &info, nullptr) != 0) {
+        *error = "the decoder gave no description of the video";
+        return false;
+    }
+    if (info.frameCount < 0) {
+        // The count comes once the decoder has indexed the whole file.
+        const auto deadline = std::chrono::steady_clock::now() + kCountWait;
+        int pos = Decoder_GetBufferingPos(m_decoder);
+        while (pos >= 0 && !interrupted() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(kCountPoll);
+            pos = Decoder_GetBufferingPos(m_decoder);
+        }
+        info.frameCount = pos < 0 ? -pos : -1;
+    }
+    m_width = info.width;
+    m_height = info.height;
+    m_stride = static_cast<size_t>(info.bytePerLine);
+    m_frame_count = info.frameCount;
+    m_frame_rate = info.frameRate;
+    if (m_width < 1 || m_height < 1 || m_stride < static_cast<size_t>(m_width) * 3) {
+        *error = "the decoder reported an unusable picture size";
+        return false;
+    }
+    if (m_frame_count < 1) {
+        *error = "the decoder found no frames";
+        return false;
+    }
+    return true;
+}
+
+const uint8_t* VideoReader::read(int frame, std::string* error) {
+    if (Decoder_SetPosition(m_decoder, frame) != frame) {
+        *error = "the decoder cannot go to this frame";
+        return nullptr;
+    }
+    const void* picture = nullptr;
+    // The decoder may still hold another picture when it answers; asking again waits for ours.
+    for (int i = 0; i < kFrameRequests; ++i) {
+        picture = Decoder_GetFrameImage(m_decoder);
+        if (picture && Decoder_GetPosition(m_decoder) == frame) return static_cast<const uint8_t*>(picture);
+    }
+    *error = "the decoder did not deliver this frame (it holds frame " + std::to_string(Decoder_GetPosition(m_decoder)) + ")";
+    return nullptr;
+}
+
+}  // namespace qx_redact
