@@ -1,5 +1,6 @@
 // The filter kernels built for speed: plain loops over fixed sample types that the compiler
-// vectorises (-O3, no fused multiply-add, so results match the scalar twins bit for bit).
+// vectorises (-O3). Nothing is contracted into fused multiply-adds behind our back, so the results
+// match the scalar twins bit for bit; the 8-bit blur uses them on purpose, inside its error bound.
 #include <algorithm>
 
 #include "filter_kernels.h"
@@ -65,9 +66,6 @@ inline double gaussExactF(const float* const taps[7], int i, const double* w) {
     return s;
 }
 
-// Byte samples held in floats. The float sum (symmetric weights paired) is within the slack of the
-// double sum; where an integer lies within the slack of it, the truncations could differ, and that
-// pixel is summed again in doubles, the defined precision (about one pixel in two thousand).
 struct MulAdd {
     static float madd(float a, float b, float c) { return a * b + c; }
 };
@@ -75,6 +73,9 @@ struct FusedMulAdd {  // only where the build targets FMA hardware: otherwise a 
     static float madd(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
 };
 
+// Byte samples held in floats. The float sum (symmetric weights paired) is within the slack of the
+// double sum; where an integer lies within the slack of it, the truncations could differ, and that
+// pixel is summed again in doubles, the defined precision (about one pixel in two thousand).
 template <class Out, class M = MulAdd>
 QX_BODY void gaussFloats(const float* const taps[7], Out* __restrict out, int count, const Gauss7Kernel& g) {
     constexpr int kSpan = 1024, kBlock = 32;

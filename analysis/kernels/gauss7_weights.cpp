@@ -10,7 +10,9 @@ Gauss7Kernel makeGauss7Kernel(double sigma, int bitPerPixel) {
     const double norm = std::sqrt(2.0 * M_PI * sigma);
     double sum = 0.0;
     for (int k = -3; k <= 3; ++k) {
-        const double w = std::exp(-static_cast<double>(k * k) / (2.0 * sigma * sigma)) / norm;
+        // The centre's exponent is 0 even where sigma^2 underflows (0 / 0 would give NaN).
+        const double exponent = k == 0 ? 0.0 : -static_cast<double>(k * k) / (2.0 * sigma * sigma);
+        const double w = std::exp(exponent) / norm;
         g.weight[k + 3] = w;
         g.weightF[k + 3] = static_cast<float>(w);
         sum += static_cast<double>(g.weightF[k + 3]);

@@ -82,7 +82,7 @@ TEST_P(KernelTwins, Convolution) {
     }
 }
 
-const double kSigmas[] = {1.0, 0.3, 0.7, 1.9, 6.0, 1e-4, 1e-7};
+const double kSigmas[] = {1.0, 0.3, 0.7, 1.9, 6.0, 1e-4, 1e-7, 1e-200};
 
 TEST_P(KernelTwins, Gaussian) {
     std::mt19937 rng(seed());
