@@ -25,11 +25,12 @@ bool insideFrame(const qx_rect_st& r, int width, int height) {
            int64_t{r.y} + r.height <= height;
 }
 
-// A failing Init destroys the tracker it was given (once the arguments are there), so `owned`
-// takes it over first and releases it only on success.
+// A failing Init destroys the tracker it was given, so that `t = Init(t, ...)` never leaks:
+// `owned` takes it over first and releases it only on success.
 qx_CBTracking_ct* trackingInit(const char* name, qx_CBTracking_ct* tracker, const qx_bitmap_st* src,
                                const qx_rect_st* target) {
     log_callStack_ct guard(name);
+    std::unique_ptr<qx_CBTracking_ct> owned(tracker);
     if (!src) {
         QX_DBG::LogNL(QX_LOG_ERROR, "pbmSrc is a null pointer!");
         return nullptr;
@@ -38,7 +39,6 @@ qx_CBTracking_ct* trackingInit(const char* name, qx_CBTracking_ct* tracker, cons
         QX_DBG::LogNL(QX_LOG_ERROR, "prcTarget is a null pointer!");
         return nullptr;
     }
-    std::unique_ptr<qx_CBTracking_ct> owned(tracker);
     const int status = QX_BMP_Verify(src);
     if (status < 0 || !src->data) {
         QX_DBG::Log(QX_LOG_ERROR, "pbmSrc is not a usable bitmap (%d)!\r\n", status < 0 ? status : QX_IMG_ERR_NULL);

@@ -252,15 +252,10 @@ TEST(TrackingInit, Refusals) {
     for (qx_rect_st bad : {qx_rect_st{-1, 50, 40, 30}, qx_rect_st{170, 50, 40, 30}, qx_rect_st{70, 50, 40, 0}})
         EXPECT_EQ(nullptr, QX_V3_TrackingInit(nullptr, frame.bmp(), &bad)) << str(bad);
 
-    // Missing arguments leave a given tracker alive; it still searches.
-    Tracker t(QX_V3_TrackingInit(nullptr, frame.bmp(), &target));
-    ASSERT_TRUE(t);
-    EXPECT_EQ(nullptr, QX_V3_TrackingInit(t.get(), nullptr, &target));
-    EXPECT_EQ(nullptr, QX_V3_TrackingInit(t.get(), frame.bmp(), nullptr));
-    qx_rect_st out{};
-    EXPECT_EQ(1000, QX_V3_TrackingSearch(t.get(), frame.bmp(), &target, &out));
-    // Any other failure destroys it (a frame of another size here).
-    EXPECT_EQ(nullptr, QX_V3_TrackingInit(t.release(), other.bmp(), &target));
+    // A failed Init destroys the tracker it was given (the sanitizer builds see a leak otherwise).
+    EXPECT_EQ(nullptr, QX_V3_TrackingInit(QX_V3_TrackingInit(nullptr, frame.bmp(), &target), nullptr, &target));
+    EXPECT_EQ(nullptr, QX_V3_TrackingInit(QX_V3_TrackingInit(nullptr, frame.bmp(), &target), frame.bmp(), nullptr));
+    EXPECT_EQ(nullptr, QX_V3_TrackingInit(QX_V3_TrackingInit(nullptr, frame.bmp(), &target), other.bmp(), &target));
     // Learning again on the same tracker keeps it.
     Tracker u(QX_V3_TrackingInit(nullptr, frame.bmp(), &target));
     qx_CBTracking_ct* same = u.get();

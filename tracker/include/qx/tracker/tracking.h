@@ -47,10 +47,10 @@ QX_EXTERN_C_BEGIN
 
 /* Learns the target rectTarget of frame src (any depth; converted to 24 bits). With tracker null a
  * tracker of src's size is made; otherwise the given one learns the new target. Returns the
- * tracker, owned by the caller until QX_V3_TrackingFree, or null: for a null src or target
- * (logged; a tracker passed in stays valid), and for every other failure (a bitmap that does not
- * verify or convert, a target of no area or not inside the frame, a frame of another size than
- * the tracker's, no memory), after which a tracker passed in has been destroyed. */
+ * tracker, owned by the caller until QX_V3_TrackingFree, or null on failure (a null src or target,
+ * a bitmap that does not verify or convert, a target of no area or not inside the frame, a frame
+ * of another size than the tracker's, no memory; logged), after which a tracker passed in has
+ * been destroyed: `t = QX_V3_TrackingInit(t, ...)` never leaks. */
 QX_PURSEK_API qx_CBTracking_ct* QX_V3_TrackingInit(qx_CBTracking_ct* tracker, const qx_bitmap_st* src,
                                                    const qx_rect_st* rectTarget);
 
