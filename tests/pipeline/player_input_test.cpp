@@ -1,0 +1,180 @@
+// The player on bad input and at the edges of its lifecycle: clear failures or correct frames,
+// within bounded time; closing and destroying while the threads are busy.
+#include "player_fixture.h"
+#include "reference_decode.h"
+
+#include <qx_test/test_env.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qx_test::fetch_frame;
+
+std::vector<char> read_file(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& p, const std::vector<char>& b) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+// Builds the index of `path` with a first open and returns the frame count.
+int build_index(const std::string& path) {
+    ffplay_ct player;
+    EXPECT_EQ(player.Open(path.c_str()), 0);
+    const int pos = qx_test::wait_for_index(player);
+    player.Close();
+    EXPECT_TRUE(fs::exists(path + ".idx"));
+    return -pos;
+}
+
+// Every frame of a few spread over the file, and a seeded random walk, against the reference.
+void expect_frames_match(ffplay_ct& player, const std::vector<int>& ref, unsigned seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(ref.size()) - 1);
+    for (int i = 0; i < 60 && !::testing::Test::HasFailure(); ++i) {
+        const int n = i % 3 == 0 ? static_cast<int>(ref.size()) - 1 - i : pick(rng);
+        if (n < 0) continue;
+        EXPECT_EQ(fetch_frame(player, n), ref[n]) << "frame " << n;
+    }
+}
+
+TEST(player_input_test, files_that_cannot_be_played_fail_open_quickly) {
+    const std::string dir = qx_test::make_temp_dir("bad");
+    write_file(dir + "/empty.mp4", {});
+    std::vector<char> noise(64 * 1024);
+    std::mt19937 rng(42);
+    for (char& c : noise) c = static_cast<char>(rng());
+    write_file(dir + "/noise.mp4", noise);
+    // The first half of an MP4 whose index sits at its end: nothing to find the frames with.
+    std::vector<char> head = read_file(qx_test::media::make("gop12_bframes.mp4"));
+    head.resize(head.size() / 2);
+    write_file(dir + "/half.mp4", head);
+
+    for (const char* name : {"missing.mp4", "empty.mp4", "noise.mp4", "half.mp4"}) {
+        const auto start = std::chrono::steady_clock::now();
+        ffplay_ct player;
+        EXPECT_EQ(player.Open((dir + "/" + name).c_str()), kPlayOpenFailed) << name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << name;
+        EXPECT_EQ(player.GetFrameBuffer(3), nullptr) << name;
+        EXPECT_EQ(player.GetPictureInfo().data, nullptr) << name;
+    }
+    ffplay_ct player;
+    EXPECT_EQ(player.Open(static_cast<const wchar_t*>(nullptr)), kPlayNullPath);
+    EXPECT_EQ(player.Open(static_cast<const char*>(nullptr)), kPlayNullPath);
+}
+
+TEST(player_input_test, a_stream_cut_in_the_middle_plays_up_to_the_cut) {
+    const std::string dir = qx_test::make_temp_dir("cut");
+    std::vector<char> ts = read_file(qx_test::media::make("ts_open_gop_start_1h.ts"));
+    ts.resize(ts.size() / 2 + 77);  // mid-packet
+    const std::string path = dir + "/cut.ts";
+    write_file(path, ts);
+    const std::vector<int> ref = qx_test::reference_frame_codes(path);
+    ASSERT_GT(ref.size(), 50u);
+
+    ffplay_ct player;
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    EXPECT_EQ(qx_test::wait_for_index(player), -static_cast<int>(ref.size())) << "the count becomes what decodes";
+    for (size_t n = 0; n + 1 < ref.size() && !HasFailure(); n += 7) {
+        if (ref[n] >= 0) {
+            EXPECT_EQ(fetch_frame(player, static_cast<int>(n)), ref[n]) << "frame " << n;
+        }
+    }
+}
+
+TEST(player_input_test, index_files_that_do_not_fit_are_rebuilt_and_frames_stay_right) {
+    const std::string path = qx_test::private_media("hevc_open_gop.mkv");
+    const std::vector<int>& ref = qx_test::reference_codes("hevc_open_gop.mkv");
+    const int count = build_index(path);
+    ASSERT_EQ(count, static_cast<int>(ref.size()));
+    const std::vector<char> good = read_file(path + ".idx");
+
+    // Another file's index of the same frame count, taken from a file of other content.
+    const std::string other = qx_test::private_media("vp9.webm");
+    build_index(other);
+    std::vector<char> foreign = read_file(other + ".idx");
+    ASSERT_EQ(std::vector<char>(foreign.begin(), foreign.begin() + 4), std::vector<char>(good.begin(), good.begin() + 4));
+
+    std::vector<char> huge = good;
+    huge[0] = huge[1] = huge[2] = static_cast<char>(0xFF);
+    huge[3] = 0x7F;
+    std::vector<char> truncated = good;
+    truncated.resize(truncated.size() * 2 / 3);
+    struct row {
+        const char* what;
+        std::vector<char> bytes;
+    };
+    const row rows[] = {{"truncated", truncated}, {"huge counts", huge}, {"another file's", foreign},
+                        {"header only", std::vector<char>(good.begin(), good.begin() + 16)}};
+    unsigned seed = 11;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        write_file(path + ".idx", r.bytes);
+        ffplay_ct player;
+        ASSERT_EQ(player.Open(path.c_str()), 0);
+        expect_frames_match(player, ref, ++seed);
+        EXPECT_EQ(qx_test::wait_for_index(player), -count);
+        player.Close();
+        EXPECT_EQ(read_file(path + ".idx"), good) << "rebuilt and written again";
+    }
+}
+
+TEST(player_input_test, lifecycle_edges) {
+    const std::string path = qx_test::private_media("w853x480.mp4");
+    ffplay_ct player;
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    const qx_bitmap_st info = player.GetPictureInfo();
+    EXPECT_EQ(info.width, 853);
+    EXPECT_EQ(info.bytePerLine, 2560) << "rows of 3 x 853 bytes rounded up to an even count";
+    EXPECT_EQ(info.bitPerPixel, 24);
+    // Frame 0 is there at once, with no report of a miss.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(player.GetFrameBuffer(-1), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(qx_test::media::read_frame_number(info.data, info.width, info.height, info.bytePerLine), 0);
+    EXPECT_FALSE(fs::exists(path + ".log"));
+    // Requests outside the file are clamped to it.
+    player.SetPosition(10000);
+    for (int i = 0; i < 30 && player.display() != 59; ++i) player.GetFrameBuffer(-1);
+    EXPECT_EQ(player.display(), 59);
+    EXPECT_EQ(fetch_frame(player, -5), -2) << "a negative number is no request";
+    player.GetFrameBuffer(0);
+    player.Close();
+    player.Close();
+    const qx_bitmap_st closed = player.GetPictureInfo();
+    EXPECT_EQ(closed.data, nullptr);
+    EXPECT_EQ(closed.width, 0);
+    EXPECT_EQ(player.display(), -1);
+    // Reopening the same object works.
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    EXPECT_EQ(fetch_frame(player, 30), 30);
+}
+
+TEST(player_input_test, close_and_destroy_while_the_threads_are_busy) {
+    const std::string path = qx_test::private_media("gop250.mp4");
+    for (int round = 0; round < 4; ++round) {
+        ffplay_ct player;
+        ASSERT_EQ(player.Open(path.c_str()), 0);
+        player.SetPosition(400 - 50 * round);  // decoding forward, indexing or seeking
+        if (round % 2) player.Close();
+        // else: the destructor closes
+    }
+    auto two = std::make_unique<ffplay_ct>();
+    ffplay_ct one;
+    ASSERT_EQ(one.Open(path.c_str()), 0);
+    ASSERT_EQ(two->Open(path.c_str()), 0) << "two players on one file";
+    two->SetPosition(300);
+    two.reset();
+    EXPECT_EQ(fetch_frame(one, 260), 260);
+}
+
+}  // namespace
