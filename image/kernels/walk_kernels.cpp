@@ -37,6 +37,12 @@ constexpr u8x16 kHigh16{8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30
 constexpr u8x16 kLow32{0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23};
 constexpr u8x16 kHigh32{8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31};
 
+template <class T> inline T load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 inline u8x16 load8(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, 8);
@@ -70,6 +76,56 @@ inline void transposeBlock(const uint8_t* first, ptrdiff_t stepI, bool backward,
     store8(at(5), rows45, 1);
     store8(at(6), rows67, 0);
     store8(at(7), rows67, 1);
+}
+
+// One 4x4 block of three-byte pixels: four 16-byte source loads (12 bytes of pixels each), six
+// two-way byte shuffles, four stores. Byte shuffles need SSSE3, so the block path is built for AVX2
+// and taken only where the processor has it. `wideStore` allows 16-byte stores (needs 6 pixels
+// in the row from the block on), whose last 4 bytes are written again later by the pixels to the
+// right.
+__attribute__((target("avx2"))) inline void transposeBlock3(const uint8_t* first, ptrdiff_t stepI, bool backward,
+                                                            uint8_t* dst, ptrdiff_t dstLine, bool wideStore) {
+    const uint8_t* s = first - (backward ? 9 : 0);
+    const u8x16 r0 = load<u8x16>(s), r1 = load<u8x16>(s + stepI), r2 = load<u8x16>(s + 2 * stepI),
+                r3 = load<u8x16>(s + 3 * stepI);
+    // Pixels 0, 1 (a) and 2, 3 (b) of two rows side by side, then four rows per output line.
+    constexpr u8x16 kFirst{0, 1, 2, 16, 17, 18, 3, 4, 5, 19, 20, 21, 0, 0, 0, 0};
+    constexpr u8x16 kSecond{6, 7, 8, 22, 23, 24, 9, 10, 11, 25, 26, 27, 0, 0, 0, 0};
+    constexpr u8x16 kLowPair{0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21, 0, 0, 0, 0};
+    constexpr u8x16 kHighPair{6, 7, 8, 9, 10, 11, 22, 23, 24, 25, 26, 27, 0, 0, 0, 0};
+    const u8x16 a01 = __builtin_shuffle(r0, r1, kFirst), b01 = __builtin_shuffle(r0, r1, kSecond);
+    const u8x16 a23 = __builtin_shuffle(r2, r3, kFirst), b23 = __builtin_shuffle(r2, r3, kSecond);
+    const u8x16 lines[4] = {__builtin_shuffle(a01, a23, kLowPair), __builtin_shuffle(a01, a23, kHighPair),
+                            __builtin_shuffle(b01, b23, kLowPair), __builtin_shuffle(b01, b23, kHighPair)};
+    for (int p = 0; p < 4; ++p) {
+        uint8_t* d = dst + (backward ? 3 - p : p) * dstLine;
+        if (wideStore) std::memcpy(d, &lines[p], 16);
+        else std::memcpy(d, &lines[p], 12);
+    }
+}
+
+// Whole 4x4 blocks of three-byte pixels, tile by tile; blocks whose 16-byte loads would pass the
+// end of the source take the pixel walk.
+__attribute__((target("avx2"))) void transposeBlocks3(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ,
+                                                      const uint8_t* sourceEnd, uint8_t* dst, ptrdiff_t dstLine,
+                                                      int width, int height, int rowWidth) {
+    constexpr int kTile = 64;
+    const bool backward = stepJ < 0;
+    for (int tj = 0; tj < height; tj += kTile)
+        for (int ti = 0; ti < width; ti += kTile)
+            for (int j0 = tj; j0 < std::min(height, tj + kTile); j0 += 4)
+                for (int i0 = ti; i0 < std::min(width, ti + kTile); i0 += 4) {
+                    const uint8_t* first = origin + i0 * stepI + j0 * stepJ;
+                    uint8_t* d = dst + j0 * dstLine + i0 * 3;
+                    const uint8_t* low = first - (backward ? 9 : 0);
+                    const uint8_t* far = std::max(low, low + 3 * stepI);
+                    if (sourceEnd - far >= 16)
+                        transposeBlock3(first, stepI, backward, d, dstLine, i0 + 6 <= rowWidth);
+                    else
+                        for (int j = 0; j < 4; ++j)
+                            for (int i = 0; i < 4; ++i)
+                                copyPixel<3>(d + j * dstLine + 3 * i, first + i * stepI + j * stepJ);
+                }
 }
 
 // Whole 8x8 blocks (width and height multiples of 8), tile by tile: the 64 source rows of 64 bytes
@@ -124,6 +180,8 @@ void bySize(int pixelBytes, const uint8_t* o, ptrdiff_t si, ptrdiff_t sj, const 
     }
 }
 
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
 }  // namespace
 
 void fast::walkCopy(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, const uint8_t* sourceEnd, uint8_t* dst,
@@ -136,6 +194,14 @@ void fast::walkCopy(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, con
             if (stepI > 0) std::memcpy(d, s, static_cast<size_t>(width) * pixelBytes);
             else fast::reversePixels(s - static_cast<ptrdiff_t>(width - 1) * pixelBytes, d, pixelBytes, width);
         }
+        return;
+    }
+    if (pixelBytes == 3 && kHaveAvx2) {
+        // Whole 4x4 blocks by shuffles; the strips to the right and below by the tiled walk.
+        const int w4 = width & ~3, h4 = height & ~3;
+        transposeBlocks3(origin, stepI, stepJ, sourceEnd, dst, dstLine, w4, h4, width);
+        tiledWalk<3>(origin + w4 * stepI, stepI, stepJ, sourceEnd, dst + w4 * 3, dstLine, width - w4, height);
+        tiledWalk<3>(origin + h4 * stepJ, stepI, stepJ, sourceEnd, dst + h4 * dstLine, dstLine, w4, height - h4);
         return;
     }
     if (pixelBytes == 1) {
