@@ -15,10 +15,9 @@
 
 #include <stddef.h>
 
-#include <qx/export.h>
 #include <qx/codec/video_info.h>
+#include <qx/export.h>
 #include <qx/image/geometry.h>
-
 
 /* Codec status codes used below: 0xC0000016 null handle or argument. */
 #define QX_PLUGIN_NULL_HANDLE ((int)0xC0000016u)
@@ -80,34 +79,41 @@ QX_MOVARA_API void* Decoder_GetCachedFrameImage(void* decoder, int index);
 /* A new encoder with its class defaults, or null when memory is short. The caller owns it and
  * frees it with Encoder_Destroy. */
 QX_MOVARA_API void* Encoder_Create(void);
-/* Ends whatever is open (the child `ffmpeg` is stopped, its thread joined; an unsaved output is
- * left as the child wrote it) and frees the encoder. */
+/* Ends whatever is open (the child `ffmpeg` gets the end of its input and the settings' finish
+ * time, then is stopped; its thread is joined; no dummy frames, no rename) and frees the encoder. */
 QX_MOVARA_API void Encoder_Destroy(void* encoder);
 /* Starts encoding to `path` with the built-in command line filled from the file record (its size
- * and rate; frames handed to AddFrame are described by `source`; either record may be null for
- * the defaults). 0 once the child is connected; 0xC0010016 null path; 0xC0030000 negative file
- * mainHeaderSize; a transcoder status for refused records; -1 / -2 as Encoder_OpenEx. */
+ * and rate; 24-bit BGR frames, lossless x264); frames handed to AddFrame are described by
+ * `source` and converted as needed; either record may be null for the defaults. 0 once the child
+ * is connected; 0xC0010016 null path; 0xC0030000 negative file mainHeaderSize; a transcoder status
+ * for refused records; -1 / -2 as Encoder_OpenEx. */
 QX_MOVARA_API int Encoder_Open(void* encoder, const wchar_t* path, const struct VideoInfo1_st* source,
                                const struct VideoInfo1_st* file);
-/* Starts encoding to `path` with the host's `ffmpeg` command line, which must hold "-s WxH",
- * "-pix_fmt bgr24" or "-pix_fmt bgra" and "-i <input> " (the input is replaced by the encoder's
- * pipe, the output path is added). 0 once the child is connected; 0xC0010016 null path; -1 a
- * command line that lacks one of these, or no pipe; -2 the child could not be started or did not
- * connect. Returns within a bounded time in every case. */
+/* Starts encoding to `path` (made absolute; the child works in its folder) with the host's
+ * `ffmpeg` command line, which must hold "-s WxH", "-pix_fmt bgr24" or "-pix_fmt bgra" and, behind
+ * that, "-i <input>": the line is split by the Windows quoting rules, the input is replaced by the
+ * encoder's pipe and the output path added as an argument of its own. The program is `ffmpeg`
+ * beside the host executable, else $QX_FFMPEG, else on PATH. 0 once the child is connected;
+ * 0xC0010016 null path; -1 a line that lacks one of these, or no pipe; -2 the child could not
+ * start, ended or did not connect (returns within a bounded time in every case). */
 QX_MOVARA_API int Encoder_OpenEx(void* encoder, const wchar_t* path, const wchar_t* commandLine);
-/* Appends the dummy frames of the settings file, ends the child's input, waits for the child and
- * moves the output to `path` when it names another file (null: keep the name given to Open).
- * 0; 0xC0000002 nothing open; a negative status when the child failed or was stopped, or when
- * the rename failed (0xC0020000 + errno). `mainHeader` is not used. */
+/* Appends the dummy frames of the settings file ("<host executable>.ini", [FFmpeg] DummyFrames,
+ * 8 by default), ends the child's input, gives the child [FFmpeg] FinishWaitMs (60000 by default)
+ * to finish, and moves the output to `path` when it names another file (never replacing one;
+ * null: keep the name given to Open). 0; 0xC0000002 nothing open; 0xC003xxxx the child exited
+ * with the code xxxx or was stopped (4444); 0xC0020000 + errno the rename failed. `mainHeader` is
+ * not used. */
 QX_MOVARA_API int Encoder_Save(void* encoder, const wchar_t* path, void* mainHeader);
 /* Copies the source record (frames handed to AddFrame) and the file record (frames sent to the
  * child) into either argument (either may be null). 0; 0xC000000C / 0xC001000C short record. */
 QX_MOVARA_API int Encoder_GetVideoInfo(void* encoder, struct VideoInfo1_st* source, struct VideoInfo1_st* file);
-/* Accepted for interface compatibility; a compressed output has no main header. 0. */
+/* A compressed output has no main header: 0 while the file record asks for none, else
+ * 0xC0000002. */
 QX_MOVARA_API int Encoder_SetMainHeader(void* encoder, void* mainHeader);
 /* Converts `image` (laid out as the source record says; null repeats the previous frame) and
- * writes one whole frame to the child. The bytes written; 0 when nothing is open; a negative
- * status when the conversion failed or the child is gone. `header` and `footer` are not used. */
+ * writes one whole frame to the child once it has taken the previous one. The bytes written; 0
+ * when nothing is open; 0xC00n0000 the conversion failed; 0xC005xxxx the child has gone (errno in
+ * the low bits; never a SIGPIPE). `header` and `footer` are not used. */
 QX_MOVARA_API int Encoder_AddFrame(void* encoder, void* header, void* image, void* footer);
 
 QX_EXTERN_C_END
