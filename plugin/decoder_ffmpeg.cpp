@@ -1,0 +1,98 @@
+#include "decoder_ffmpeg.h"
+
+#include "transcoding.h"
+
+#include <qx/image/bitmap.h>
+#include <qx/support/strings.h>
+#include <qx/support/trace.h>
+
+#include <cwchar>
+
+namespace {
+
+const VideoInfo1_st kDefaultVideoInfo = {
+    sizeof(VideoInfo1_st), 0, 0, QX_PXF_24bppRGB, 0, 0, 0, 0, 0, 0, -1, 0.0f, 0.0f, 0.0f,
+};
+
+}  // namespace
+
+DecoderFFmpeg::~DecoderFFmpeg() {
+    m_player.Close();
+    CBaseDecoder::Close();
+}
+
+const VideoInfo1_st& DecoderFFmpeg::getDefaultVideoInfo() const { return kDefaultVideoInfo; }
+
+const wchar_t* DecoderFFmpeg::GetName() { return L"DecoderFFmpeg"; }
+
+int DecoderFFmpeg::Load(const wchar_t* path) {
+    Close();
+    const int opened = m_player.Open(path);
+    if (opened < 0) return static_cast<int>(0xC0000000u | (static_cast<unsigned>(opened) & 0xFFFFu));
+    const qx_bitmap_st picture = m_player.GetPictureInfo();
+    VideoInfo1_st& in = m_videoInfo;
+    in.width = picture.width;
+    in.height = picture.height;
+    in.bytePerLine = picture.bytePerLine;
+    in.firstFrame = 0;
+    in.frameCount = m_player.FrameCount();
+    const AVRational rate = m_player.FrameRate();
+    in.frameRate = rate.den ? static_cast<float>(static_cast<double>(rate.num) / rate.den) : 0.0f;
+    m_cachedIndex = -1;
+    m_position = 0;
+    LogVideoInfo(in);
+    std::wcsncpy(m_fileName, path, QX_CODEC_PATH_CHARS - 1);
+    m_fileName[QX_CODEC_PATH_CHARS - 1] = L'\0';
+    m_videoOutInfo = in;
+    if (!GetFrame()) m_position = -1;
+    return m_position;
+}
+
+void DecoderFFmpeg::Close() {
+    m_fileName[0] = L'\0';
+    m_player.Close();
+    CBaseDecoder::Close();
+}
+
+int DecoderFFmpeg::GetPosition() { return m_cachedIndex; }
+
+int DecoderFFmpeg::SetPosition(int index) {
+    const int before = m_position;
+    const int position = CBaseDecoder::SetPosition(index);
+    if (position != before && position >= 0) m_player.SetPosition(position);
+    return position;
+}
+
+int DecoderFFmpeg::GetBufferingPos() {
+    const int progress = m_player.GetBufferingPos();
+    if (progress < 0) m_videoOutInfo.frameCount = -progress;
+    return progress;
+}
+
+void* DecoderFFmpeg::GetMainHeader() { return nullptr; }
+
+void* DecoderFFmpeg::GetFrame() {
+    if (m_position < 0) return nullptr;
+    if (m_position == m_cachedIndex) return m_frame;
+    m_frame = m_player.GetFrameBuffer(-1);
+    m_cachedIndex = m_player.display();
+    // The out record may ask for another picture (SetVideoInfo): give GetFrameImage a filled one.
+    if (m_frame && transcoder_converts(m_transcoder)) {
+        const int status = m_transcoder.Transcoding(m_frame, true);
+        if (status < 0)
+            QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ DecoderFFmpeg.GetFrame(\"%ls\") frame %d cannot be converted "
+                                                     L"(0x%08X)",
+                                                     m_fileName, m_cachedIndex, static_cast<unsigned>(status)));
+    }
+    return m_frame;
+}
+
+void* DecoderFFmpeg::GetCachedFrame(int index) {
+    SetPosition(index);
+    return GetFrame();
+}
+
+void* DecoderFFmpeg::GetCachedFrameImage(int index) {
+    SetPosition(index);
+    return GetFrameImage();
+}

@@ -1,0 +1,46 @@
+// The decoder behind Decoder_Create: any file the FFmpeg libraries read, opened as a player
+// instance and delivered by frame number as 24-bit BGR pictures.
+//
+// Threads: the caller's thread runs every operation (one caller at a time); the player runs its
+// own threads and serialises its picture and seek requests itself.
+#pragma once
+
+#include "ffplay.h"
+
+#include <qx/codec/base_decoder.h>
+
+class DecoderFFmpeg : public CBaseDecoder {
+public:
+    DecoderFFmpeg() = default;
+    ~DecoderFFmpeg() override;
+
+    // 24-bit BGR, all sizes 0, frameCount -1, rates and extents 0: a frame is its image alone.
+    const VideoInfo1_st& getDefaultVideoInfo() const override;
+    // "DecoderFFmpeg".
+    const wchar_t* GetName() override;
+    // Opens `path` and waits for frame 0; the in record takes the picture size, the frame count
+    // and rate the player reports, and the out record becomes a copy of it. 0; -1 when frame 0
+    // did not arrive (the player stays open); 0xC000xxxx the player's failure in the low bits.
+    int Load(const wchar_t* path) override;
+    void Close() override;
+    // The number of the frame last delivered (-1 before the first), not the one asked for.
+    int GetPosition() override;
+    // Clamps to the out range and asks the player for that frame when it differs from the
+    // position before. The clamped position.
+    int SetPosition(int index) override;
+    // The player's index progress (>= 0), or the frame count negated, which then becomes the out
+    // frameCount.
+    int GetBufferingPos() override;
+    // Null: media files have no main header.
+    void* GetMainHeader() override;
+    // The picture of the position (the player waits up to about a second for it), or the picture
+    // it still holds when the frame did not come; null at a negative position. Converted into the
+    // transcoder's picture when the out record asks for a conversion. Owned by the player; valid
+    // until the next GetFrame, SetPosition, Load or Close.
+    void* GetFrame() override;
+    void* GetCachedFrame(int index) override;
+    void* GetCachedFrameImage(int index) override;
+
+private:
+    ffplay_ct m_player;
+};
