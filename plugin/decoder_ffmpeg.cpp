@@ -40,6 +40,7 @@ int DecoderFFmpeg::Load(const wchar_t* path) {
     in.frameRate = rate.den ? static_cast<float>(static_cast<double>(rate.num) / rate.den) : 0.0f;
     m_cachedIndex = -1;
     m_position = 0;
+    m_missed = false;
     LogVideoInfo(in);
     std::wcsncpy(m_fileName, path, QX_CODEC_PATH_CHARS - 1);
     m_fileName[QX_CODEC_PATH_CHARS - 1] = L'\0';
@@ -59,7 +60,10 @@ int DecoderFFmpeg::GetPosition() { return m_cachedIndex; }
 int DecoderFFmpeg::SetPosition(int index) {
     const int before = m_position;
     const int position = CBaseDecoder::SetPosition(index);
-    if (position != before && position >= 0) m_player.SetPosition(position);
+    if (position != before && position >= 0) {
+        m_player.SetPosition(position);
+        m_missed = false;
+    }
     return position;
 }
 
@@ -74,8 +78,11 @@ void* DecoderFFmpeg::GetMainHeader() { return nullptr; }
 void* DecoderFFmpeg::GetFrame() {
     if (m_position < 0) return nullptr;
     if (m_position == m_cachedIndex) return m_frame;
-    m_frame = m_player.GetFrameBuffer(-1);
+    // The request went to the player with SetPosition; after a miss it is made again, so that a
+    // request the player dropped (one made while an earlier seek was still pending) is not lost.
+    m_frame = m_player.GetFrameBuffer(m_missed ? m_position : -1);
     m_cachedIndex = m_player.display();
+    m_missed = m_cachedIndex != m_position;
     // The out record may ask for another picture (SetVideoInfo): give GetFrameImage a filled one.
     if (m_frame && transcoder_converts(m_transcoder)) {
         const int status = m_transcoder.Transcoding(m_frame, true);

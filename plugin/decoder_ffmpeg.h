@@ -43,4 +43,5 @@ public:
 
 private:
     ffplay_ct m_player;
+    bool m_missed = false;  // the last fetch for m_position did not bring it
 };

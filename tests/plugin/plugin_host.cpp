@@ -2,8 +2,14 @@
 // only through the flat C interface. Run by the host tests, from a folder of their own (so that
 // the encoder's settings file, named after this program, is theirs).
 //
-//   plugin_host <library> encode open|openex <output> <frames> [<host command line>]
-//       encodes generated 320x240 frames 0..frames-1; prints "saved <result>"; exit 0 when Save gave 0
+//   plugin_host <library> encode open|openex <output> <frames> <dummies>|- [<host command line>]
+//       encodes generated 320x240 frames 0..frames-1 and prints "saved <result>"; unless <dummies> is
+//       "-", reads the output back with the decoder: frames 0..frames-1, then <dummies> copies of
+//       the last. Exit 0 when Save gave 0 and the output is as expected.
+//   plugin_host <library> decode <media> <frames>
+//       reads every frame by number, in order and then backwards in steps, checking its block code.
+//   plugin_host <library> null-handles
+//       every export with a null handle gives the interface's null result.
 #include <qx/image/bitmap.h>
 #include <qx/plugin/plugin_api.h>
 #include <qx_test/media.h>
@@ -13,6 +19,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,8 +47,139 @@ std::wstring wide(const char* text) {
     return out;
 }
 
+// The decoder exports, by name.
+struct decoder_api_st {
+    explicit decoder_api_st(plugin_st& p)
+        : create(p.get<void* (*)()>("Decoder_Create")),
+          destroy(p.get<void (*)(void*)>("Decoder_Destroy")),
+          load(p.get<int (*)(void*, const wchar_t*)>("Decoder_Load")),
+          getVideoInfo(p.get<int (*)(void*, VideoInfo1_st*, VideoInfo1_st*)>("Decoder_GetVideoInfo")),
+          getPosition(p.get<int (*)(void*)>("Decoder_GetPosition")),
+          setPosition(p.get<int (*)(void*, int)>("Decoder_SetPosition")),
+          getBufferingPos(p.get<int (*)(void*)>("Decoder_GetBufferingPos")),
+          getFrame(p.get<void* (*)(void*)>("Decoder_GetFrame")),
+          getFrameImage(p.get<void* (*)(void*)>("Decoder_GetFrameImage")) {}
+    void* (*create)();
+    void (*destroy)(void*);
+    int (*load)(void*, const wchar_t*);
+    int (*getVideoInfo)(void*, VideoInfo1_st*, VideoInfo1_st*);
+    int (*getPosition)(void*);
+    int (*setPosition)(void*, int);
+    int (*getBufferingPos)(void*);
+    void* (*getFrame)(void*);
+    void* (*getFrameImage)(void*);
+};
+
+// The block code of frame n as the decoder delivers it (asking again while the player is late).
+int code_of(decoder_api_st& api, void* decoder, int n, int width, int height, int stride) {
+    api.setPosition(decoder, n);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto* picture = static_cast<const std::uint8_t*>(api.getFrame(decoder));
+        if (!picture) return -2;
+        if (api.getPosition(decoder) == n) return qx_test::media::read_frame_number(picture, width, height, stride);
+    }
+    return -3;
+}
+
+// Opens `path` and checks the codes of the frames listed, in that order. 0 when all match.
+int check_frames(plugin_st& plugin, const std::wstring& path, const std::vector<int>& order,
+                 const std::vector<int>& expected, int expectedCount) {
+    decoder_api_st api(plugin);
+    void* decoder = api.create();
+    const int loaded = api.load(decoder, path.c_str());
+    if (loaded != 0) {
+        std::printf("load %d\n", loaded);
+        api.destroy(decoder);
+        return 7;
+    }
+    VideoInfo1_st in{}, out{};
+    in.size = out.size = sizeof in;
+    api.getVideoInfo(decoder, &in, &out);
+    // A count the container does not give is known once the index is complete.
+    for (int i = 0; i < 3000 && out.frameCount < 0; ++i) {
+        if (api.getBufferingPos(decoder) < 0) api.getVideoInfo(decoder, nullptr, &out);
+        else usleep(10000);
+    }
+    int failures = 0;
+    if (in.pixelFormat != QX_PXF_24bppRGB || out.frameCount != expectedCount) {
+        std::printf("format 0x%08X, %d frames, expected %d\n", static_cast<unsigned>(in.pixelFormat), out.frameCount,
+                    expectedCount);
+        ++failures;
+    }
+    for (std::size_t i = 0; i < order.size() && failures < 10; ++i) {
+        const int code = code_of(api, decoder, order[i], in.width, in.height, in.bytePerLine);
+        if (code != expected[i]) {
+            std::printf("frame %d: code %d, expected %d\n", order[i], code, expected[i]);
+            ++failures;
+        }
+    }
+    if (api.getFrameImage(decoder) != api.getFrame(decoder)) ++failures;
+    api.destroy(decoder);
+    return failures == 0 ? 0 : 8;
+}
+
+int decode(plugin_st& plugin, int argc, char** argv) {
+    if (argc < 2) return 2;
+    const int frames = std::atoi(argv[1]);
+    std::vector<int> order;
+    for (int n = 0; n < frames; ++n) order.push_back(n);
+    for (int n = frames - 1; n >= 0; n -= 7) order.push_back(n);
+    return check_frames(plugin, wide(argv[0]), order, order, frames);
+}
+
+int null_handles(plugin_st& plugin) {
+    const int kNull = static_cast<int>(0xC0000016u);
+    int failures = 0;
+    auto expect = [&](bool ok, const char* what) {
+        if (!ok) {
+            std::printf("null handle: %s\n", what);
+            ++failures;
+        }
+    };
+    VideoInfo1_st record{};
+    record.size = sizeof record;
+    qx_rect_st clip{};
+    plugin.get<void (*)(void*)>("Decoder_Destroy")(nullptr);
+    plugin.get<void (*)(void*)>("Encoder_Destroy")(nullptr);
+    expect(plugin.get<int (*)(void*, const wchar_t*)>("Decoder_Load")(nullptr, L"x.mp4") == kNull, "Decoder_Load");
+    expect(plugin.get<int (*)(void*, const wchar_t*, int, int, int)>("Decoder_Load2")(nullptr, L"x", 1, 1, 0) == kNull,
+           "Decoder_Load2");
+    expect(plugin.get<int (*)(void*, VideoInfo1_st*, VideoInfo1_st*)>("Decoder_GetVideoInfo")(nullptr, &record,
+                                                                                                &record) == kNull,
+           "Decoder_GetVideoInfo");
+    expect(plugin.get<int (*)(void*, const VideoInfo1_st*, const VideoInfo1_st*)>("Decoder_SetVideoInfo")(
+               nullptr, &record, &record) == kNull,
+           "Decoder_SetVideoInfo");
+    expect(plugin.get<int (*)(void*, qx_rect_st*)>("Decoder_GetVideoOutClip")(nullptr, &clip) == kNull,
+           "Decoder_GetVideoOutClip");
+    expect(plugin.get<int (*)(void*)>("Decoder_GetPosition")(nullptr) == kNull, "Decoder_GetPosition");
+    expect(plugin.get<int (*)(void*, int)>("Decoder_SetPosition")(nullptr, 3) == kNull, "Decoder_SetPosition");
+    expect(plugin.get<int (*)(void*)>("Decoder_GetBufferingPos")(nullptr) == 0, "Decoder_GetBufferingPos");
+    for (const char* name : {"Decoder_GetMainHeader", "Decoder_GetFrame", "Decoder_GetFrameHeader",
+                             "Decoder_GetFrameImage", "Decoder_GetFrameFooter"})
+        expect(plugin.get<void* (*)(void*)>(name)(nullptr) == nullptr, name);
+    for (const char* name : {"Decoder_GetCachedFrame", "Decoder_GetCachedFrameImage"})
+        expect(plugin.get<void* (*)(void*, int)>(name)(nullptr, 1) == nullptr, name);
+    expect(plugin.get<int (*)(void*, const wchar_t*, const VideoInfo1_st*, const VideoInfo1_st*)>("Encoder_Open")(
+               nullptr, L"x", &record, &record) == kNull,
+           "Encoder_Open");
+    expect(plugin.get<int (*)(void*, const wchar_t*, const wchar_t*)>("Encoder_OpenEx")(nullptr, L"x", L"") == kNull,
+           "Encoder_OpenEx");
+    expect(plugin.get<int (*)(void*, const wchar_t*, void*)>("Encoder_Save")(nullptr, L"x", nullptr) == kNull,
+           "Encoder_Save");
+    expect(plugin.get<int (*)(void*, VideoInfo1_st*, VideoInfo1_st*)>("Encoder_GetVideoInfo")(nullptr, &record,
+                                                                                                &record) == kNull,
+           "Encoder_GetVideoInfo");
+    expect(plugin.get<int (*)(void*, void*)>("Encoder_SetMainHeader")(nullptr, nullptr) == kNull,
+           "Encoder_SetMainHeader");
+    expect(plugin.get<int (*)(void*, void*, void*, void*)>("Encoder_AddFrame")(nullptr, nullptr, nullptr, nullptr) ==
+               kNull,
+           "Encoder_AddFrame");
+    return failures == 0 ? 0 : 8;
+}
+
 int encode(plugin_st& plugin, int argc, char** argv) {
-    if (argc < 3) return 2;
+    if (argc < 4) return 2;
     const bool withTemplate = std::strcmp(argv[0], "open") == 0;
     const std::wstring output = wide(argv[1]);
     const int frames = std::atoi(argv[2]);
@@ -65,7 +203,7 @@ int encode(plugin_st& plugin, int argc, char** argv) {
         record.frameRate = 25.0f;
         opened = open(encoder, output.c_str(), &record, &record);
     } else {
-        opened = openEx(encoder, output.c_str(), argc > 3 ? wide(argv[3]).c_str() : L"");
+        opened = openEx(encoder, output.c_str(), argc > 4 ? wide(argv[4]).c_str() : L"");
     }
     if (opened != 0) {
         std::printf("opened %d\n", opened);
@@ -85,7 +223,15 @@ int encode(plugin_st& plugin, int argc, char** argv) {
     const int saved = save(encoder, nullptr, nullptr);
     std::printf("saved 0x%08X\n", static_cast<unsigned>(saved));
     destroy(encoder);
-    return saved == 0 ? 0 : 6;
+    if (saved != 0) return 6;
+    if (std::strcmp(argv[3], "-") == 0) return 0;
+    const int dummies = std::atoi(argv[3]);
+    std::vector<int> order, expected;
+    for (int n = 0; n < frames + dummies; ++n) {
+        order.push_back(n);
+        expected.push_back(n < frames ? n : frames - 1);
+    }
+    return check_frames(plugin, output, order, expected, frames + dummies);
 }
 
 }  // namespace
@@ -104,6 +250,8 @@ int main(int argc, char** argv) {
     const std::string command = argv[2];
     int rc = 2;
     if (command == "encode") rc = encode(plugin, argc - 3, argv + 3);
+    else if (command == "decode") rc = decode(plugin, argc - 3, argv + 3);
+    else if (command == "null-handles") rc = null_handles(plugin);
     dlclose(plugin.library);
     return rc;
 }

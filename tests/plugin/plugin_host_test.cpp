@@ -1,9 +1,8 @@
 // The plug-in as a host sees it: plugin_host loads libmovara.so with dlopen and uses only the C
 // interface. Each case runs its own copy of the host, so the encoder's settings file beside it
 // ("<host>.ini") is the case's own.
-#include "plugin_test_support.h"
-
 #include <qx/support/process.h>
+#include <qx_test/media.h>
 #include <qx_test/test_env.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace qx_test;
+using qx_test::make_temp_dir;
 
 namespace {
 
@@ -68,12 +67,23 @@ const char* const kHostLine =
 
 }  // namespace
 
-// No settings file: the built-in line and 8 dummy frames.
+TEST_F(PluginHost, NullHandles) {
+    const host_run_st r = run({"null-handles"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// A generated file read by frame number, forwards and backwards.
+TEST_F(PluginHost, DecodeByFrameNumber) {
+    const host_run_st r = run({"decode", qx_test::media::make("gop12_bframes.mp4"), "300"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// Encoding results are read back with our own decoder. No settings file: the built-in line and 8
+// dummy frames.
 TEST_F(PluginHost, EncodeWithTheTemplate) {
     const std::string out = m_dir + "/template.mkv";
-    const host_run_st r = run({"encode", "open", out, "100"});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(frame_codes(out), expected_codes(100, 8));
+    const host_run_st r = run({"encode", "open", out, "100", "8"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(fs::exists(settings()));
 }
 
@@ -81,18 +91,16 @@ TEST_F(PluginHost, EncodeWithTheTemplate) {
 TEST_F(PluginHost, EncodeWithAHostLineAndNoDummyFrames) {
     writeSettings("[FFmpeg]\nDummyFrames=0\n");
     const std::string out = m_dir + "/host line.mp4";
-    const host_run_st r = run({"encode", "openex", out, "100", kHostLine});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(frame_codes(out), expected_codes(100, 0));
+    const host_run_st r = run({"encode", "openex", out, "100", "0", kHostLine});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 // A settings file without the key: 8 frames, and the key is written with 8.
 TEST_F(PluginHost, MissingKeyIsWrittenWithTheDefault) {
     writeSettings("[Other]\nx=1\n[FFmpeg]\nFinishWaitMs=60000\n");
     const std::string out = m_dir + "/missing key.mp4";
-    const host_run_st r = run({"encode", "openex", out, "5", kHostLine});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(frame_codes(out), expected_codes(5, 8));
+    const host_run_st r = run({"encode", "openex", out, "5", "8", kHostLine});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string text = readSettings();
     EXPECT_NE(text.find("DummyFrames=8"), std::string::npos) << text;
     EXPECT_NE(text.find("[Other]"), std::string::npos) << text;
@@ -103,7 +111,7 @@ TEST_F(PluginHost, MissingKeyIsWrittenWithTheDefault) {
 TEST_F(PluginHost, StoppedChildMakesSaveFail) {
     writeSettings("[FFmpeg]\nDummyFrames=0\nFinishWaitMs=0\n");
     const std::string out = m_dir + "/slow.mp4";
-    const host_run_st r = run({"encode", "openex", out, "40",
+    const host_run_st r = run({"encode", "openex", out, "40", "-",
                                "-loglevel error -f rawvideo -pix_fmt bgr24 -s 320x240 -i - -c:v libx264 -preset placebo"});
     EXPECT_EQ(r.exitCode, 6) << r.output;
     EXPECT_NE(r.output.find("saved 0xC003115C"), std::string::npos) << r.output;
