@@ -309,6 +309,30 @@ TEST(TrackingSearch, LargeTargetSearches) {
     EXPECT_TRUE(sameRect(target, out)) << str(out);
 }
 
+// Rectangles of every size anywhere in a small frame, against the window arithmetic at all four
+// edges: the output stays inside the frame (and the sanitizer builds watch every read).
+TEST(TrackingSearch, AnyRectangleInsideTheFrame) {
+    const unsigned seed = 20261222;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    TestImage frame(97, 61, 24);
+    const uint32_t palette[] = {kGray, kRed, kGreen, kBlue, kYellow};
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x) frame.set(x, y, palette[rng() % 5]);
+    for (int i = 0; i < 300; ++i) {
+        const int w = 1 + static_cast<int>(rng() % 97), h = 1 + static_cast<int>(rng() % 61);
+        const qx_rect_st r{static_cast<int>(rng() % (98 - w)), static_cast<int>(rng() % (62 - h)), w, h};
+        Tracker t(QX_V3_TrackingInit(nullptr, frame.bmp(), &r));
+        ASSERT_TRUE(t) << str(r);
+        qx_rect_st out{};
+        const int rv = QX_V3_TrackingSearch(t.get(), frame.bmp(), &r, &out);
+        ASSERT_TRUE(rv == 1 || rv == 1000) << rv << " for " << str(r);
+        EXPECT_TRUE(out.x >= 0 && out.y >= 0 && out.x + out.width <= 97 && out.y + out.height <= 61) << str(out);
+        EXPECT_EQ(w, out.width);
+        EXPECT_EQ(h, out.height);
+    }
+}
+
 TEST(Tracking, DetectTarget) {
     TestImage frame(64, 48, 24);
     qx_rect_st out{};
