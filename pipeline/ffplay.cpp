@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -43,7 +44,7 @@ constexpr unsigned kDeliveryWaitMs = 1000;
 
 }  // namespace
 
-ffplay::ffplay() = default;
+ffplay::ffplay() { register_options(true); }
 
 ffplay::~ffplay() { exit_step(m_is); }
 
@@ -67,19 +68,23 @@ int ffplay_ct::Open(const char* utf8Path) {
         return kPlayNullPath;
     }
     QXL_TraceA(nullptr, 0, "ffplay_ct.Open(%s, %s)\r\n", utf8Path, "(null)");
-    // The path is an argument of its own: no character of a file name can become an option.
-    std::string path = utf8Path;
+    // The path is an argument of its own after the end of the options: no character of a file name
+    // (a quote, a leading '-') can become an option. A file called "-" is not standard input.
+    std::string path = std::strcmp(utf8Path, "-") == 0 ? "file:-" : utf8Path;
     char program[] = "ffplay_ct";
     char dashI[] = "-i";
-    char* argv[] = {program, dashI, path.data(), nullptr};
-    return main(3, argv);
+    char endOfOptions[] = "--";
+    char* argv[] = {program, dashI, endOfOptions, path.data(), nullptr};
+    return main(4, argv);
 }
 
 int ffplay::main(int argc, char** argv) {
-    m_inputName.clear();
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "-i" && i + 1 < argc) m_inputName = argv[++i];
-    }
+    av_freep(&input_filename);  // each open names its own input
+    prescan_options(argc, argv);
+    av_dict_set(&sws_dict, "flags", "bicubic", 0);
+    const int parsed = parse_options(argc, argv, static_cast<int (cmdutils::*)(const char*)>(&UserOpts::opt_input_file));
+    if (parsed < 0) return parsed;
+    m_inputName = input_filename ? input_filename : "";
     if (m_inputName.empty()) {
         av_log(nullptr, AV_LOG_INFO, "Simple media player\n");
         av_log(nullptr, AV_LOG_INFO, "usage: %s [options] input_file\n", "Movara");
@@ -90,7 +95,7 @@ int ffplay::main(int argc, char** argv) {
     if (!sdl_acquire()) return kPlayOpenFailed;
     m_sdlStarted = true;
 
-    if (!stream_open(m_inputName, nullptr)) {
+    if (!stream_open(m_inputName, file_iformat)) {
         av_log(nullptr, AV_LOG_FATAL, "Failed to initialize VideoState!\n");
         exit_step(nullptr);
         return kPlayOpenFailed;
@@ -116,6 +121,7 @@ int ffplay::main(int argc, char** argv) {
 
 void ffplay::exit_step(stream_state_st* is) {
     if (is) stream_close(is);
+    free_options();
     if (m_sdlStarted) {
         sdl_release();
         m_sdlStarted = false;

@@ -14,6 +14,7 @@
 #include "stream_state.h"
 #include "sync_condition.h"
 #include "sync_mutex.h"
+#include "user_opts.h"
 
 #include <qx/image/bitmap.h>
 
@@ -31,11 +32,12 @@ constexpr int kPlayOpenFailed = -4;     // the input cannot be opened or gives n
 constexpr int kPlayNoInput = -1;        // no input file named
 constexpr int kPlayNotOpen = -3897;     // a seek on a closed player
 
-// The pipeline itself; ffplay_ct puts the public operations on it.
-class ffplay {
+// The pipeline itself, configured through the option engine; ffplay_ct puts the public operations
+// on it.
+class ffplay : public UserOpts {
 public:
     ffplay();
-    virtual ~ffplay();
+    ~ffplay() override;
     ffplay(const ffplay&) = delete;
     ffplay& operator=(const ffplay&) = delete;
 
@@ -77,8 +79,6 @@ public:
 protected:
     std::atomic<stream_state_st*> m_is{nullptr};  // the open input; null when closed
     std::string m_inputName;          // input file, UTF-8 (caller's thread)
-    int m_seekByBytesOption = -1;     // -1: decide per format
-    int m_decoderReorderPts = -1;     // -1: best-effort time stamps, 0: packet dts, 1: frame pts
 
     int64_t m_fileSize = 0;
     std::atomic<int> m_state{QX_PLAY_PROBING};

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace {
@@ -68,8 +70,23 @@ int ffplay::open_input(stream_state_st* is) {
     ic->interrupt_callback.callback = decode_interrupt_cb;
     ic->interrupt_callback.opaque = is;
     AVDictionary* formatOpts = nullptr;
+    av_dict_copy(&formatOpts, format_opts, 0);
     av_dict_set(&formatOpts, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
-    int err = avformat_open_input(&ic, is->filename.c_str(), is->iformat, &formatOpts);
+    // An existing local file is opened as one even when its name looks like a protocol ("a:b").
+    struct stat st {};
+    const bool localFile = ::stat(is->filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const std::string url = localFile ? "file:" + is->filename : is->filename;
+    int err = avformat_open_input(&ic, url.c_str(), is->iformat, &formatOpts);
+    const AVDictionaryEntry* unknown = err >= 0 ? av_dict_get(formatOpts, "", nullptr, AV_DICT_IGNORE_SUFFIX) : nullptr;
+    if (unknown && std::strcmp(unknown->key, "scan_all_pmts") == 0)
+        unknown = av_dict_get(formatOpts, "", unknown, AV_DICT_IGNORE_SUFFIX);
+    if (unknown) {
+        av_log(nullptr, AV_LOG_ERROR, "Option %s not found.\n", unknown->key);
+        QXL_TraceA(nullptr, 0, "Option %s not found.\r\n", unknown->key);
+        av_dict_free(&formatOpts);
+        is->ic = ic;
+        return AVERROR_OPTION_NOT_FOUND;
+    }
     av_dict_free(&formatOpts);
     if (err < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE];
@@ -80,17 +97,19 @@ int ffplay::open_input(stream_state_st* is) {
     }
     is->ic = ic;
     av_format_inject_global_side_data(ic);
-    if (avformat_find_stream_info(ic, nullptr) < 0)
+    if (genpts) ic->flags |= AVFMT_FLAG_GENPTS;
+    stream_options_ct streamOpts(ic, codec_opts);
+    if (avformat_find_stream_info(ic, streamOpts.data()) < 0)
         av_log(nullptr, AV_LOG_WARNING, "%s: could not find codec parameters\n", is->filename.c_str());
     if (ic->pb) {
         ic->pb->eof_reached = 0;
         m_fileSize = avio_size(ic->pb);
         QXL_TraceA(nullptr, 0, "ffplay.avio_size(ic->pb) = %lld\r\n", static_cast<long long>(m_fileSize));
     }
-    if (m_seekByBytesOption < 0)
+    if (seek_by_bytes < 0)
         is->seekByBytes = (ic->iformat->flags & AVFMT_TS_DISCONT) && std::strcmp("ogg", ic->iformat->name) != 0;
     else
-        is->seekByBytes = m_seekByBytesOption != 0;
+        is->seekByBytes = seek_by_bytes != 0;
     QXL_TraceA(nullptr, 0, "ffplay.seek_by_bytes = %d\r\n", is->seekByBytes ? 1 : 0);
     is->realtime = is_realtime(ic);
 
@@ -162,16 +181,23 @@ int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
     int err = avcodec_parameters_to_context(avctx, st->codecpar);
     if (err < 0) return err;
     avctx->pkt_timebase = st->time_base;
-    const AVCodec* codec = avcodec_find_decoder(avctx->codec_id);
+    const AVCodec* codec = video_codec_name ? avcodec_find_decoder_by_name(video_codec_name)
+                                            : avcodec_find_decoder(avctx->codec_id);
     if (!codec) {
-        av_log(nullptr, AV_LOG_WARNING, "No codec could be found with id %d\n", avctx->codec_id);
-        QXL_TraceA(nullptr, 0, "No codec could be found with id %d\r\n", avctx->codec_id);
+        if (video_codec_name) {
+            av_log(nullptr, AV_LOG_WARNING, "No codec could be found with name '%s'\n", video_codec_name);
+            QXL_TraceA(nullptr, 0, "No codec could be found with name '%s'\r\n", video_codec_name);
+        } else {
+            av_log(nullptr, AV_LOG_WARNING, "No codec could be found with id %d\n", avctx->codec_id);
+            QXL_TraceA(nullptr, 0, "No codec could be found with id %d\r\n", avctx->codec_id);
+        }
         return AVERROR(EINVAL);
     }
     avctx->codec_id = codec->id;
+    if (fast) avctx->flags2 |= AV_CODEC_FLAG2_FAST;
     // FFmpeg 5.1 frames are always reference counted: no "refcounted_frames" option any more.
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "threads", "auto", 0);
+    AVDictionary* opts = filter_codec_opts(codec_opts, avctx->codec_id, ic, st, codec);
+    av_dict_set(&opts, "threads", "auto", AV_DICT_DONT_OVERWRITE);
     err = avcodec_open2(avctx, codec, &opts);
     const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX);
     if (err >= 0 && left) {

@@ -32,9 +32,9 @@ int ffplay::decoder_decode_frame(stream_state_st* is, AVFrame* frame) {
             // Take every frame the decoder has before feeding it: FFmpeg refuses packets meanwhile.
             const int r = avcodec_receive_frame(d.avctx, frame);
             if (r == 0) {
-                if (m_decoderReorderPts == -1)
+                if (decoder_reorder_pts == -1)
                     frame->pts = frame->best_effort_timestamp;
-                else if (m_decoderReorderPts == 0)
+                else if (decoder_reorder_pts == 0)
                     frame->pts = frame->pkt_dts;
                 return 1;
             }

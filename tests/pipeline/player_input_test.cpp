@@ -159,6 +159,23 @@ TEST(player_input_test, lifecycle_edges) {
     EXPECT_EQ(fetch_frame(player, 30), 30);
 }
 
+TEST(player_input_test, no_character_of_a_file_name_becomes_an_option) {
+    const std::string dir = qx_test::make_temp_dir("names");
+    const std::string cached = fs::absolute(qx_test::media::make("gop12_bframes.mp4")).string();
+    for (const char* name : {"-codec:v", "-f", "\" -i x.mp4 \"", "-", "--"}) {
+        SCOPED_TRACE(name);
+        const std::string link = dir + "/" + name;
+        fs::create_symlink(cached, link);
+        const fs::path here = fs::current_path();
+        fs::current_path(dir);  // the bare name, as given
+        ffplay_ct player;
+        const int opened = player.Open(name);
+        fs::current_path(here);
+        ASSERT_EQ(opened, 0);
+        EXPECT_EQ(fetch_frame(player, 17), 17);
+    }
+}
+
 TEST(player_input_test, close_and_destroy_while_the_threads_are_busy) {
     const std::string path = qx_test::private_media("gop250.mp4");
     for (int round = 0; round < 4; ++round) {
