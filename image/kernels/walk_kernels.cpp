@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "row_kernels.h"
 
@@ -196,20 +197,23 @@ void fast::walkCopy(const uint8_t* origin, ptrdiff_t stepI, ptrdiff_t stepJ, con
         }
         return;
     }
+    // Whole N x N blocks by register transposes; the strips to the right and below by the tiled walk.
+    const auto blocksThenStrips = [&](auto pixelSize, int n, auto blocks) {
+        constexpr int B = decltype(pixelSize)::value;
+        const int wn = width / n * n, hn = height / n * n;
+        blocks(wn, hn);
+        tiledWalk<B>(origin + wn * stepI, stepI, stepJ, sourceEnd, dst + wn * B, dstLine, width - wn, height);
+        tiledWalk<B>(origin + hn * stepJ, stepI, stepJ, sourceEnd, dst + hn * dstLine, dstLine, wn, height - hn);
+    };
     if (pixelBytes == 3 && kHaveAvx2) {
-        // Whole 4x4 blocks by shuffles; the strips to the right and below by the tiled walk.
-        const int w4 = width & ~3, h4 = height & ~3;
-        transposeBlocks3(origin, stepI, stepJ, sourceEnd, dst, dstLine, w4, h4, width);
-        tiledWalk<3>(origin + w4 * stepI, stepI, stepJ, sourceEnd, dst + w4 * 3, dstLine, width - w4, height);
-        tiledWalk<3>(origin + h4 * stepJ, stepI, stepJ, sourceEnd, dst + h4 * dstLine, dstLine, w4, height - h4);
+        blocksThenStrips(std::integral_constant<int, 3>{}, 4, [&](int w, int h) {
+            transposeBlocks3(origin, stepI, stepJ, sourceEnd, dst, dstLine, w, h, width);
+        });
         return;
     }
     if (pixelBytes == 1) {
-        // Whole 8x8 blocks by transposition; the strips to the right and below by the tiled walk.
-        const int w8 = width & ~7, h8 = height & ~7;
-        transposeBlocks(origin, stepI, stepJ, dst, dstLine, w8, h8);
-        tiledWalk<1>(origin + w8 * stepI, stepI, stepJ, sourceEnd, dst + w8, dstLine, width - w8, height);
-        tiledWalk<1>(origin + h8 * stepJ, stepI, stepJ, sourceEnd, dst + h8 * dstLine, dstLine, w8, height - h8);
+        blocksThenStrips(std::integral_constant<int, 1>{}, 8,
+                         [&](int w, int h) { transposeBlocks(origin, stepI, stepJ, dst, dstLine, w, h); });
         return;
     }
     bySize<tiledWalk<1>, tiledWalk<2>, tiledWalk<3>, tiledWalk<4>>(pixelBytes, origin, stepI, stepJ, sourceEnd, dst,

@@ -1,7 +1,9 @@
 // The pixel walk behind rotation and mirroring: dst(i, j) = the pixel at origin + i*stepI + j*stepJ
 // (byte steps into the source); sourceEnd bounds the source block, so that a kernel may read a
-// little past a pixel while it stays inside. `fast` copies contiguous source rows as blocks and walks columns in
-// cache-sized tiles; `scalar` visits the pixels in destination order, the reference for the tests.
+// little past a pixel while it stays inside. `fast` copies or reverses whole rows where a
+// destination row is a source row, transposes 8x8 (one-byte) and 4x4 (three-byte, AVX2) blocks in
+// registers, and walks the rest in cache-sized tiles; `scalar` visits the pixels in destination
+// order, the reference for the tests.
 #pragma once
 
 #include <cstddef>
