@@ -31,9 +31,11 @@ int DecoderFFmpeg::Load(const wchar_t* path) {
     if (opened < 0) return static_cast<int>(0xC0000000u | (static_cast<unsigned>(opened) & 0xFFFFu));
     const qx_bitmap_st picture = m_player.GetPictureInfo();
     VideoInfo1_st& in = m_videoInfo;
+    // The player delivers 24-bit BGR whatever Load2 was told: the record must say what the frames are.
     in.width = picture.width;
     in.height = picture.height;
     in.bytePerLine = picture.bytePerLine;
+    in.pixelFormat = QX_PXF_24bppRGB;
     in.firstFrame = 0;
     in.frameCount = m_player.FrameCount();
     const AVRational rate = m_player.FrameRate();

@@ -66,6 +66,19 @@ TEST(DecoderFFmpeg, LoadDescribesTheVideo) {
     EXPECT_EQ(d->GetFrameImage(), d->GetFrame()) << "a frame is its image alone";
 }
 
+// Load2's geometry gives way to the file's, and the record names the pictures' real format.
+TEST(DecoderFFmpeg, Load2TakesTheFilesGeometry) {
+    DecoderFFmpeg d;
+    d.Initialize();
+    ASSERT_EQ(d.Load2(wide(qx_test::media::make("gop12_bframes.mp4")).c_str(), 100, 50, QX_PXF_32bppARGB), 0);
+    VideoInfo1_st in = empty_record();
+    d.GetVideoInfo(&in, nullptr);
+    EXPECT_EQ(in.width, 320);
+    EXPECT_EQ(in.height, 240);
+    EXPECT_EQ(in.pixelFormat, QX_PXF_24bppRGB);
+    EXPECT_EQ(code_of(d, 7), 7);
+}
+
 TEST(DecoderFFmpeg, MissingFileFailsWithThePlayersCode) {
     DecoderFFmpeg d;
     d.Initialize();
