@@ -83,6 +83,9 @@ const VideoInfo1_st& EncoderFFmpeg::getDefaultVideoInfo() const { return kDefaul
 const wchar_t* EncoderFFmpeg::GetName() { return L"EncoderFFmpeg"; }
 
 int EncoderFFmpeg::fail(int result) {
+    // A child of a failed open has nothing to finish: it is stopped at once, not given the finish time.
+    m_pipe.close();
+    m_childExit = m_child.finish(0);
     Close();
     return result;
 }

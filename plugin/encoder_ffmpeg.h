@@ -50,7 +50,7 @@ public:
 private:
     // OpenEx's work once the encoder is closed; keeps the conversion Open may have set up.
     int start(const wchar_t* path, const wchar_t* commandLine);
-    // Close(), then `result`.
+    // Stops a child at once, closes, and returns `result`.
     int fail(int result);
 
     ipc_pipeServer_ct m_pipe;
