@@ -3,7 +3,9 @@
 #include <qx/image/bitmap.h>
 #include <qx/support/command_line.h>
 
+#include <charconv>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -14,8 +16,21 @@ int find_argument(const std::vector<std::wstring>& args, const wchar_t* name, st
     return -1;
 }
 
-// A rate as the C library reads a number's leading part ("30000/1001" reads as 30000).
-float leading_number(const std::wstring& text) { return static_cast<float>(std::wcstod(text.c_str(), nullptr)); }
+// A rate as the C library reads a number's leading part ("30000/1001" reads as 30000, no number as
+// 0), whatever the process's numeric locale.
+float leading_number(const std::wstring& text) {
+    std::string ascii;
+    for (wchar_t c : text) {
+        if (c > 0x7F) break;
+        ascii += static_cast<char>(c);
+    }
+    const char* begin = ascii.c_str();
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    if (*begin == '+') ++begin;
+    double value = 0.0;
+    std::from_chars(begin, ascii.c_str() + ascii.size(), value);
+    return static_cast<float>(value);
+}
 
 bool refuse(encoder_command_st& out, const wchar_t* problem) {
     out.problem = problem;

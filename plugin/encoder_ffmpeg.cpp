@@ -11,6 +11,7 @@
 #include <qx/support/trace.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -123,10 +124,13 @@ int EncoderFFmpeg::Open(const wchar_t* path, const VideoInfo1_st* source, const 
     m_frame = m_transcoder.GetFrameBuffer();
     m_converts = transcoder_converts(m_transcoder);
 
+    // The rate as %g writes it, with a '.' whatever the host's numeric locale.
+    char rate[32] = {};
+    std::to_chars(rate, rate + sizeof rate - 1, static_cast<double>(f.frameRate), std::chars_format::general, 6);
     wchar_t line[QX_ENCODER_COMMAND_CHARS];
     std::swprintf(line, QX_ENCODER_COMMAND_CHARS,
-                  L"-y -f rawvideo -pix_fmt bgr24 -s %dx%d -r %g -re -an -i - -c:v libx264 -preset veryslow -qp 0",
-                  f.width, f.height, static_cast<double>(f.frameRate));
+                  L"-y -f rawvideo -pix_fmt bgr24 -s %dx%d -r %s -re -an -i - -c:v libx264 -preset veryslow -qp 0",
+                  f.width, f.height, rate);
     return start(path, line);
 }
 
