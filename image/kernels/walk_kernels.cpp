@@ -181,7 +181,10 @@ void bySize(int pixelBytes, const uint8_t* o, ptrdiff_t si, ptrdiff_t sj, const 
     }
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+const bool kHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 }  // namespace
 
