@@ -41,6 +41,7 @@ struct reader_kind_st {
     bool peer;               // a library we compare against (not ours)
 };
 
+std::unique_ptr<frame_reader_it> open_movara(const std::string& path, bool cold);
 std::unique_ptr<frame_reader_it> open_ffms2(const std::string& path, bool cold);
 std::unique_ptr<frame_reader_it> open_opencv(const std::string& path, bool cold);
 

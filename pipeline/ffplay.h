@@ -55,6 +55,7 @@ public:
     // replaces it. A rewind goes to the start of the stream, whose first frame is frame 0.
     void stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace = false);
     int read_thread(stream_state_st* is);
+    bool seek_pending(stream_state_st* is);
 
     // Video decoding, frame numbering and pictures.
     int decoder_decode_frame(stream_state_st* is, AVFrame* frame);

@@ -31,6 +31,11 @@ void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool re
     is->continueReadThread.Signal();
 }
 
+bool ffplay::seek_pending(stream_state_st* is) {
+    sync_lock_guard hold(is->seekLock);
+    return is->seek.pending;
+}
+
 int ffplay::read_thread(stream_state_st* is) {
     AVFormatContext* ic = is->ic;
     AVPacket* pkt = av_packet_alloc();

@@ -48,10 +48,7 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
         m_requestCond.Signal();
     }
     if (notify && n == m_display.load()) return old;  // already in the output picture
-    {
-        sync_lock_guard hold(is->seekLock);
-        if (is->seek.pending) return old;  // the video thread aims at the last requested number
-    }
+    if (seek_pending(is)) return old;  // the video thread aims at the last requested number
     if (notify) {
         int deliveredSerial;
         {

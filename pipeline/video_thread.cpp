@@ -302,7 +302,9 @@ int ffplay::video_thread(stream_state_st* is) {
 
         switch (m_state.load()) {
         case QX_PLAY_RUNNING:
-            if (g >= m_requested.load() && !is->paused.load()) toggle_pause(is, true);
+            // Frames still coming from before a seek that is yet to be carried out do not count.
+            if (g >= m_requested.load() && !is->paused.load() && serial == is->videoq.serial() && !seek_pending(is))
+                toggle_pause(is, true);
             break;
         case QX_PLAY_PROBING: {
             if (key) {
@@ -326,7 +328,8 @@ int ffplay::video_thread(stream_state_st* is) {
                     m_indexState = -m_frameCount.load();
                     m_state = QX_PLAY_RUNNING;
                 }
-                if (m_state.load() == QX_PLAY_RUNNING && g >= m_requested.load()) toggle_pause(is, true);
+                if (m_state.load() == QX_PLAY_RUNNING && g >= m_requested.load() && !seek_pending(is))
+                    toggle_pause(is, true);
             }
             break;
         }
