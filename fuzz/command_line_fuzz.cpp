@@ -2,9 +2,10 @@
 // the wide form must agree, and arguments quoted back by the same rules must split to themselves.
 #include <qx/support/command_line.h>
 
+#include "fuzz_support.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,6 @@ std::string quote_argument(const std::string& arg) {
     return out + "\"";
 }
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -42,16 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Bytes widened one to one: the wide form must cut at the same places.
     const std::wstring wide_line(text.begin(), text.end());
     const std::vector<std::wstring> wide = wsh_commandLineToArgv(wide_line.c_str());
-    check(wide.size() == narrow.size());
+    fuzz_check(wide.size() == narrow.size());
     for (size_t i = 0; i < wide.size(); ++i)
-        check(wide[i] == std::wstring(narrow[i].begin(), narrow[i].end()));
+        fuzz_check(wide[i] == std::wstring(narrow[i].begin(), narrow[i].end()));
 
     // The UTF-8 form of a plain ASCII line is the narrow split itself.
     bool ascii = true;
     for (unsigned char c : text)
         ascii = ascii && c < 0x80;
     if (ascii)
-        check(wsh_commandLineToArgvUtf8(wide_line.c_str()) == narrow);
+        fuzz_check(wsh_commandLineToArgvUtf8(wide_line.c_str()) == narrow);
 
     // Round trip of the arguments after the program name, which has no escapes of its own.
     if (narrow.size() > 1) {
@@ -59,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i < narrow.size(); ++i)
             rebuilt += " " + quote_argument(narrow[i]);
         const std::vector<std::string> again = wsh_commandLineToArgv(rebuilt.c_str());
-        check(again.size() == narrow.size());
+        fuzz_check(again.size() == narrow.size());
         for (size_t i = 1; i < narrow.size(); ++i)
-            check(again[i] == narrow[i]);
+            fuzz_check(again[i] == narrow[i]);
     }
     return 0;
 }

@@ -8,38 +8,16 @@
 #include <qx/codec/base_decoder.h>
 #include <qx/support/fsb_file.h>
 
+#include "fuzz_support.h"
+
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 constexpr size_t kLayoutBytes = 14;
 
-void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
-
 uint32_t read32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
-const std::string& scratch_path() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/qx_fsb_fuzz_" + std::to_string(::getpid()) + ".fsb";
-    }();
-    return path;
-}
-
-void write_file(const uint8_t* data, size_t size) {
-    const int fd = ::open(scratch_path().c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0600);
-    check(fd >= 0);
-    check(size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size));
-    ::close(fd);
-}
 
 // Reads the first and last byte of a block the library says is mapped.
 volatile uint8_t g_sink;
@@ -63,19 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* layout = data + 8;
     const uint8_t* contents = data + kLayoutBytes;
     const size_t fileSize = size - kLayoutBytes;
-    write_file(contents, fileSize);
-    const std::wstring path(scratch_path().begin(), scratch_path().end());
+    const fuzz_scratch_file_ct scratch(".fsb");
+    scratch.write(contents, fileSize);
+    const std::wstring path(scratch.path().begin(), scratch.path().end());
 
     fsb_file_ct file;
     const int frames = file.OpenRead(path.c_str(), headerSize, frameSize);
     if (frames > 0) {
-        check(static_cast<uint64_t>(headerSize) + static_cast<uint64_t>(frames) * frameSize <= fileSize);
+        fuzz_check(static_cast<uint64_t>(headerSize) + static_cast<uint64_t>(frames) * frameSize <= fileSize);
         touch(file.GetHeaderBuffer(), headerSize);
         for (int i = frames - 1; i >= 0; --i)
             touch(file.GetFrameBuffer(i, (i & 1) != 0), frameSize);
-        check(file.GetFrameBuffer(frames, false) == nullptr);
+        fuzz_check(file.GetFrameBuffer(frames, false) == nullptr);
     } else {
-        check(file.IsOpened() == (frames == 0 && fileSize > 0 ? 1 : 0));
+        fuzz_check(file.IsOpened() == (frames == 0 && fileSize > 0 ? 1 : 0));
     }
 
     static const int kFormats[] = {QX_PXF_8bppGray, QX_PXF_16bppGray, QX_PXF_24bppRGB, QX_PXF_32bppARGB};
@@ -108,6 +87,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             touch(decoder.GetFrameImage(), static_cast<size_t>(delivered.bytePerLine) * delivered.height);
         }
     }
-    ::unlink(scratch_path().c_str());
     return 0;
 }

@@ -1,15 +1,7 @@
-// Replays the frame-store fuzz target without libFuzzer: a generated corpus of layouts and files
-// around the edges (empty files, header only, partial last frames, sizes that do not fit, frame
-// sizes of 0 and near 2^32, sizes not given), then any files named on the command line (crash
-// inputs saved by the fuzzer).
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <string>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// Generated corpus of the frame-store fuzz target: layouts and files around the edges (empty
+// files, header only, partial last frames, sizes that do not fit, frame sizes of 0 and near 2^32,
+// sizes not given).
+#include "replay.h"
 
 namespace {
 
@@ -18,14 +10,9 @@ void put32(std::string& s, uint32_t v) {
         s += static_cast<char>(v >> (8 * i));
 }
 
-void run(const std::string& input) {
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    size_t count = 0;
+void replay_generated(const replay_sink_ft& run) {
     const uint32_t headers[] = {0, 1, 7, 16, 63, 64, 1000, 0x7FFFFFFF, 0xFFFFFFFF};
     const uint32_t frames[] = {0, 1, 3, 12, 100, 4096, 0x80000000, 0xFFFFFFFF};
     const size_t lengths[] = {0, 1, 15, 16, 17, 100, 777, 5000};
@@ -43,17 +30,5 @@ int main(int argc, char** argv) {
                     for (size_t i = 0; i < length; ++i)
                         input += static_cast<char>(i * 37 + length);
                     run(input);
-                    ++count;
                 }
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "%s: cannot open the input file\n", argv[i]);
-            return 2;
-        }
-        run(std::string(std::istreambuf_iterator<char>(in), {}));
-        ++count;
-    }
-    std::printf("%zu inputs replayed\n", count);
-    return 0;
 }

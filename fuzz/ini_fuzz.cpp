@@ -3,19 +3,12 @@
 // a parsed text must be stable.
 #include "profile_document.h"
 
+#include "fuzz_support.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using qx::support::profile_document_ct;
@@ -29,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)document.get("", "");
 
     const std::string once = document.text();
-    check(profile_document_ct(once).text() == once);
+    fuzz_check(profile_document_ct(once).text() == once);
 
     const std::string value = "v" + std::to_string(size);
     document.set("Fuzz Section", "Key", &value);
-    check(document.get("fuzz section", "KEY") == value);
+    fuzz_check(document.get("fuzz section", "KEY") == value);
     profile_document_ct reread(document.text());
-    check(reread.get("FUZZ SECTION", "key") == value);
+    fuzz_check(reread.get("FUZZ SECTION", "key") == value);
     reread.set("fuzz section", "key", nullptr);
-    check(!reread.get("Fuzz Section", "Key") || profile_document_ct(input).get("Fuzz Section", "Key").has_value());
+    fuzz_check(!reread.get("Fuzz Section", "Key") || profile_document_ct(input).get("Fuzz Section", "Key").has_value());
     reread.remove_section("Fuzz Section");
     return 0;
 }
