@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -201,19 +202,27 @@ int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
     if (st.st_size < kHeaderBytes + (fileLast + 1) * kRecordBytes) return -3;  // torn or cut short
 
     sync_lock_guard hold(*this);
+    // Every record is read and checked before the index changes, so a refused file leaves it as
+    // it was (entries of a half-read file would otherwise join the run as recorded frames).
+    const int f = static_cast<int>(std::min<int64_t>(m_last, capacity - 1));
+    std::vector<unsigned char> records;
+    if (f >= 0 && f < fileLast) {
+        records.resize(static_cast<size_t>(fileLast - f) * kRecordBytes);
+        if (::lseek(in.fd, kHeaderBytes + static_cast<off_t>(f + 1) * kRecordBytes, SEEK_SET) < 0 ||
+            !read_exact(in.fd, records.data(), records.size()))
+            return -3;
+        for (size_t at = 0; at < records.size(); at += kRecordBytes) {
+            const int16_t key = get16s(&records[at + 2]);
+            if (key != 0 && key != 1) return -3;  // only recorded frames are ever written
+        }
+    }
     std::memcpy(m_signature, &header[8], 8);
     m_signature[8] = 0;
     if (capacity != static_cast<int64_t>(m_entries.size())) {
         if (resize(static_cast<int>(capacity)) != 0) return -3;
     }
-    const int f = m_last;
     if (f >= fileLast) return static_cast<int>(fileLast);
     if (f < 0) return -2;
-
-    std::vector<unsigned char> records(static_cast<size_t>(fileLast - f) * kRecordBytes);
-    if (::lseek(in.fd, kHeaderBytes + static_cast<off_t>(f + 1) * kRecordBytes, SEEK_SET) < 0 ||
-        !read_exact(in.fd, records.data(), records.size()))
-        return -3;
 
     // Steps continue from the values this index holds: those of the last frame with a pts.
     int64_t prevPts = 0;
@@ -228,7 +237,6 @@ int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
         const qx_frmEntry_st& prev = m_entries[i - 1];
         qx_frmEntry_st& e = m_entries[i];
         e.key = get16s(r + 2);
-        if (e.key != 0 && e.key != 1) return -3;  // only recorded frames are ever written
         e.pos = advance(prev.pos, get32(r + 4));
         const uint32_t ptsStep = get32(r + 8);
         if (ptsStep == 0) {
