@@ -61,6 +61,7 @@ std::wstring absolute_path(const wchar_t* path) {
 std::wstring folder_of(const std::wstring& path) {
     if (wsh_isDirectoryW(path.c_str())) return path;
     const std::size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos) return L".";
     return slash == 0 ? L"/" : path.substr(0, slash);
 }
 
