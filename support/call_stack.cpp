@@ -38,6 +38,12 @@ void enter(const wchar_t* name) {
     QX_DBG::Log(QX_LOG_CALLSTACK, L"CS[%02u] %ls\r\n", depth, name);
 }
 
+template <class Char>
+void venter(const Char* format, va_list args) {
+    work_buffer_ct<Char> name;
+    enter(format_into(name.get(), kSlotChars, format, args));
+}
+
 }  // namespace
 
 // A single name is passed as an argument, never as a format.
@@ -55,19 +61,15 @@ log_callStack_ct::~log_callStack_ct() { g_callDepth.fetch_sub(1, std::memory_ord
 log_callStack_ct& log_callStack_ct::operator=(const log_callStack_ct&) { return *this; }
 
 void log_callStack_ct::printLog(const char* format, ...) {
-    work_buffer_ct<char> name;
     va_list args;
     va_start(args, format);
-    format_into(name.get(), kSlotChars, format, args);
+    venter(format, args);
     va_end(args);
-    enter(name.get());
 }
 
 void log_callStack_ct::printLog(const wchar_t* format, ...) {
-    work_buffer_ct<wchar_t> name;
     va_list args;
     va_start(args, format);
-    format_into(name.get(), kSlotChars, format, args);
+    venter(format, args);
     va_end(args);
-    enter(name.get());
 }

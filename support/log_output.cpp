@@ -49,6 +49,15 @@ void emit(std::uint32_t level, const Char* text, const Char* lineEnd) {
     }
 }
 
+// Formats only when the level is on.
+template <class Char>
+void vlog(std::uint32_t level, const Char* format, va_list args) {
+    if ((level & log_flags()) == 0) return;
+    work_buffer_ct<Char> text;
+    format_into(text.get(), kSlotChars, format, args);
+    emit<Char>(level, text.get(), nullptr);
+}
+
 }  // namespace
 
 std::uint32_t log_flags() { return g_logFlags.load(std::memory_order_relaxed); }
@@ -76,23 +85,17 @@ void QX_DBG::Trace(const wchar_t* format, ...) {
 }
 
 void QX_DBG::Log(std::uint32_t level, const char* format, ...) {
-    if ((level & log_flags()) == 0) return;
-    work_buffer_ct<char> text;
     va_list args;
     va_start(args, format);
-    format_into(text.get(), kSlotChars, format, args);
+    vlog(level, format, args);
     va_end(args);
-    emit<char>(level, text.get(), nullptr);
 }
 
 void QX_DBG::Log(std::uint32_t level, const wchar_t* format, ...) {
-    if ((level & log_flags()) == 0) return;
-    work_buffer_ct<wchar_t> text;
     va_list args;
     va_start(args, format);
-    format_into(text.get(), kSlotChars, format, args);
+    vlog(level, format, args);
     va_end(args);
-    emit<wchar_t>(level, text.get(), nullptr);
 }
 
 void QX_DBG::LogNL(std::uint32_t level, const char* text) { emit<char>(level, text ? text : "", "\r\n"); }

@@ -92,7 +92,10 @@ wchar_t* format_into(wchar_t* out, std::size_t capacity, const wchar_t* format, 
     return out;
 }
 
-char* copy_into(char* out, std::size_t capacity, const char* text) {
+namespace {
+
+template <class Char>
+Char* copy_text(Char* out, std::size_t capacity, const Char* text) {
     std::size_t n = 0;
     if (text)
         for (; n + 1 < capacity && text[n]; ++n) out[n] = text[n];
@@ -100,13 +103,10 @@ char* copy_into(char* out, std::size_t capacity, const char* text) {
     return out;
 }
 
-wchar_t* copy_into(wchar_t* out, std::size_t capacity, const wchar_t* text) {
-    std::size_t n = 0;
-    if (text)
-        for (; n + 1 < capacity && text[n]; ++n) out[n] = text[n];
-    out[n] = 0;
-    return out;
-}
+}  // namespace
+
+char* copy_into(char* out, std::size_t capacity, const char* text) { return copy_text(out, capacity, text); }
+wchar_t* copy_into(wchar_t* out, std::size_t capacity, const wchar_t* text) { return copy_text(out, capacity, text); }
 
 }  // namespace qx::support
 
