@@ -136,7 +136,8 @@ int qx_bitmap_ct::Allocate(int width, int height, int bitPerPixel, int align, un
             allocated = result;
         }
     }
-    if (allocated > 0 && init) std::memcpy(data, init, static_cast<size_t>(allocated));
+    // The image's own bytes: a reused larger buffer must not make the copy read past the caller's block.
+    if (allocated > 0 && init) std::memcpy(data, init, static_cast<size_t>(bytePerLine) * static_cast<size_t>(height));
     return allocated;
 }
 

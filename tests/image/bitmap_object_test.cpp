@@ -32,6 +32,10 @@ TEST(BitmapObject, AllocateCopiesInitAndRefusesImpossibleSizes) {
     qx_bitmap_ct b;
     ASSERT_EQ(b.Allocate(3, 3, 8, 0, init.data()), 12);
     EXPECT_EQ(0, std::memcmp(b.data, init.data(), 12));
+    // A reused larger buffer copies only the new image's bytes from init (an exact-size block here).
+    std::vector<uint8_t> small(4, 9);
+    ASSERT_EQ(b.Allocate(1, 1, 8, 0, small.data()), 12);
+    EXPECT_EQ(b.data[0], 9);
     EXPECT_EQ(b.Allocate(70000, 70000, 32, 0, nullptr), QX_IMG_ERR_SIZE);
     EXPECT_EQ(b.IsAllocated(), 0);
     EXPECT_EQ(b.data, nullptr);

@@ -48,7 +48,7 @@ public:
 
     // Makes the object own a buffer for the given geometry and returns its size (0 for an empty
     // geometry). An owned buffer that is large enough is reused, never shrunk; a view is dropped
-    // first, never written. With init, the whole buffer is filled from it. Negative status on
+    // first, never written. With init, bytePerLine * height bytes are copied from it. Negative status on
     // failure (-2 impossible size, -6 no memory); the object then owns nothing.
     int Allocate(int width, int height, int bitPerPixel, int align, unsigned char* init);
     // QX_BMP_Clear on the pixels.
