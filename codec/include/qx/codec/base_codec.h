@@ -27,7 +27,8 @@ public:
     // The class's constant default record (56 bytes, sizes -1 = not given, frameCount -1).
     virtual const VideoInfo1_st& getDefaultVideoInfo() const;
     // Frame header + image + frame footer of the record (a missing bytePerLine is derived and
-    // stored first; sizes not given count as 0).
+    // stored first; sizes not given count as 0), and bytePerLine x height alone. -1 when the size
+    // does not fit an int.
     virtual int GetFrameSize();
     virtual int GetImageSize();
     // Pieces of the current frame; null when there is no frame (or no header / footer). They point
@@ -37,7 +38,7 @@ public:
     virtual void* GetFrameFooter();
 
 protected:
-    // Hook called by derived classes once they have filled their in record.
+    // Hook called by derived classes once they have filled their in record; does nothing here.
     void LogVideoInfo(VideoInfo1_st& info);
 
     wchar_t m_fileName[QX_CODEC_PATH_CHARS];  // path of the open file, empty when none

@@ -46,7 +46,9 @@ public:
     virtual int Load(const wchar_t* path);
     // Sets the in geometry (four-byte rows), then Load(path).
     virtual int Load2(const wchar_t* path, int width, int height, int pixelFormat);
+    // Closes the file (frame pointers handed out become invalid); records and position stay.
     virtual void Close();
+    // The current frame: Load's result right after Load, else the last SetPosition result.
     virtual int GetPosition();
     // Moves to `index` clamped to the out range; returns the new position.
     virtual int SetPosition(int index);

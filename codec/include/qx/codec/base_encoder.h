@@ -26,6 +26,7 @@ public:
     // Creates `path` with default records; `options` is for derived classes. 0, 0xC0000016 or
     // 0xC0010000.
     virtual int OpenEx(const wchar_t* path, const wchar_t* options);
+    // Flushes and closes the file under its name (no renaming as in Save); nothing if not open.
     virtual void Close();
     // Fills either record (either may be null). 0; 0xC000000C / 0xC001000C for a record of fewer
     // than 52 bytes.

@@ -52,13 +52,16 @@ public:
     // its image. Owned by the transcoder; valid until the next SetVideoInOut or Cleanup.
     unsigned char* GetFrameBuffer() const { return m_frameBuffer; }
     unsigned char* GetImageBuffer() const { return m_outImage.data; }
+    // Views (owning nothing) of the image of the frame last given to Transcoding, in the caller's
+    // memory, and of the output image in the frame buffer.
     qx_bitmap_st GetSourceImage() const { return m_srcImage; }
     qx_bitmap_st GetOutSrcImage() const { return m_outImage; }
     // The part of the output picture that the source covers.
     const qx_rectT_st<int>& GetOutputClip() const { return m_dstClip; }
-    // The output picture turned by an odd out orientation (made on first request after a frame).
+    // The output picture turned by an odd out orientation, and at 32 bits per pixel (each made on
+    // first request after a frame). Pixels owned by the transcoder: rewritten by the next
+    // Transcoding, freed by SetVideoInOut or Cleanup.
     qx_bitmap_st GetOutputImage();
-    // The output picture at 32 bits per pixel (made on first request after a frame).
     qx_bitmap_st GetDisplayImage();
 
     // 0 or more for a usable record (the number of fields ValidateVideoInfo would fill in); -1 null,

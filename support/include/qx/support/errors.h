@@ -1,4 +1,5 @@
-/* System error codes as text. The system's error code here is errno (the calling thread's). */
+/* System error codes as text. The system's error code here is errno (the calling thread's).
+ * Callable from any thread. */
 #ifndef QX_SUPPORT_ERRORS_H
 #define QX_SUPPORT_ERRORS_H
 

@@ -42,6 +42,7 @@ public:
     // As OpenRead, with the file mapped for writing: stores through the returned pointers change
     // the file in place (its size never changes) and reach it at the latest when the window moves.
     int OpenReadWrite(const wchar_t* path, uint32_t headerSize, uint32_t frameSize) noexcept;
+    // Unmaps and closes the file (pointers handed out become invalid); nothing when none is open.
     void Close() noexcept;
 
     // 1 while a file is open, else 0.

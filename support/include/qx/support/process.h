@@ -61,11 +61,11 @@ private:
 };
 
 // The path exec would run for `program`: a name with a '/' as given, else the first executable
-// regular file of that name on PATH; empty when there is none.
+// regular file of that name on PATH; empty when there is none. Any thread.
 QX_VARNEL_API std::string find_program(const std::string& program);
 
 // Starts a program that outlives us and is never waited for (it is handed to init). Returns 0
-// when the program was started, else the errno of the failure.
+// when the program was started, else the errno of the failure. Any thread.
 QX_VARNEL_API int spawn_detached(const std::string& program, const std::vector<std::string>& args,
                                  const std::string& workingDir = {});
 

@@ -67,10 +67,6 @@ QX_VARNEL_API const wchar_t* QXL_VTraceW(const char* file, int line, const wchar
  * refused with that error line (ENAMETOOLONG). The last path is kept after a close. */
 QX_VARNEL_API void QXL_SetUserLog(const wchar_t* name);
 
-/* Opens the last user log file with its associated program. Returns 0xFFFFFFFF when there is no
- * such file, 0x10 when the path is a folder, else 1 when the program was started and 0 when not. */
-QX_VARNEL_API uint32_t QXL_ShowLastLogFile(void);
-
 /* Opens the last user log file with its associated program (see wsh_execute). Returns 0xFFFFFFFF
  * when there is no such file, 0x10 when the path is a folder, else 1 when the program was
  * started and 0 when not. */
@@ -100,6 +96,7 @@ public:
     static void LogNL(uint32_t level, const char* text);
     static void LogNL(uint32_t level, const wchar_t* text);
 
+    /* Copies nothing (the class has no state); kept for the exported interface. */
     QX_DBG& operator=(const QX_DBG&);
 };
 
@@ -118,6 +115,7 @@ public:
     ~log_callStack_ct();
 
     log_callStack_ct(const log_callStack_ct&) = delete;
+    /* Copies nothing: a guard counts once, for its own scope. */
     log_callStack_ct& operator=(const log_callStack_ct&);
 
 private:
@@ -134,6 +132,7 @@ public:
     static const char* vtrace(const char* file, int line, const char* format, va_list args);
     static const wchar_t* vtrace(const char* file, int line, const wchar_t* format, va_list args);
 
+    /* Copies nothing (the class has no state); kept for the exported interface. */
     QXL_Trace& operator=(const QXL_Trace&);
 };
 
