@@ -71,3 +71,28 @@ function(qx_install_pkgconfig)
         install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
     endforeach()
 endfunction()
+
+# qx_add_kernel_library(<name> LINK_INTO <library> FAST <sources...> SCALAR <sources...>
+#                       [SOURCES <sources...>] [OPTIONS <flags...>] [LIBS <targets...>])
+# Pixel kernels live in a static library so that the tests can hold the fast and the scalar builds
+# side by side. Both keep float expressions as written (no fused multiply-add), so they agree
+# exactly. Release builds add an AVX2 clone of each fast kernel, chosen at load time; sanitizer
+# builds keep one version. GCC gives the clones' resolvers default visibility, so the library is
+# kept out of the exported surface of the library it joins.
+function(qx_add_kernel_library name)
+    cmake_parse_arguments(ARG "" "LINK_INTO" "FAST;SCALAR;SOURCES;OPTIONS;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES} ${ARG_FAST} ${ARG_SCALAR})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE -ffp-contract=off ${ARG_OPTIONS})
+    set_source_files_properties(${ARG_FAST} PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
+    set_source_files_properties(${ARG_SCALAR} PROPERTIES
+        COMPILE_OPTIONS "-fno-tree-vectorize;-fno-tree-slp-vectorize")
+    if(QX_SANITIZE STREQUAL "")
+        target_compile_definitions(${name} PRIVATE QX_KERNEL_CLONES)
+    endif()
+    if(ARG_LIBS)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    endif()
+    target_link_libraries(${ARG_LINK_INTO} PRIVATE ${name})
+    target_link_options(${ARG_LINK_INTO} PRIVATE "LINKER:--exclude-libs,lib${name}.a")
+endfunction()
