@@ -70,7 +70,26 @@ bool replay_file(const char* path, const replay_sink_ft& run) {
     return true;
 }
 
+void run_sequences(const std::vector<std::string>& tokens, size_t depth, const std::string& separator,
+                   std::string& prefix, const replay_sink_ft& run) {
+    run(prefix);
+    if (depth == 0) return;
+    for (const std::string& token : tokens) {
+        const size_t before = prefix.size();
+        if (before > 0) prefix += separator;
+        prefix += token;
+        run_sequences(tokens, depth - 1, separator, prefix, run);
+        prefix.resize(before);
+    }
+}
+
 }  // namespace
+
+void replay_token_sequences(const std::vector<std::string>& tokens, size_t maxTokens, const std::string& separator,
+                            const replay_sink_ft& run) {
+    std::string prefix;
+    run_sequences(tokens, maxTokens, separator, prefix, run);
+}
 
 int main(int argc, char** argv) {
     size_t count = 0;
