@@ -147,6 +147,7 @@ AVDictionary* filter_codec_opts(const AVDictionary* opts, AVCodecID codec_id, AV
                                 const AVCodec* codec);
 
 // One filtered codec dictionary per stream of an input, for reading its stream information.
+// Used by the thread that opens the input; no lock.
 class stream_options_ct {
 public:
     stream_options_ct(AVFormatContext* s, const AVDictionary* codec_opts);
