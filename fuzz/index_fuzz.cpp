@@ -33,7 +33,7 @@ index_state_st state_of(const uint8_t* p) {
 // An index sized and filled as the player's is when it reads the file.
 void start(qx_frmVtr_ct& index, const index_state_st& s) {
     fuzz_check(index.resize(s.count) == 0);
-    record_decoded(index, 0, s.recorded);
+    record_decoded(index, s.recorded);
 }
 
 // The first `n` entries (fewer when the index is smaller).
@@ -56,8 +56,8 @@ bool same_prefix(const std::vector<qx_frmEntry_st>& a, const std::vector<qx_frmE
 
 }  // namespace
 
-void record_decoded(qx_frmVtr_ct& index, int from, int to) {
-    for (int i = from; i < to; ++i) {
+void record_decoded(qx_frmVtr_ct& index, int frames) {
+    for (int i = 0; i < frames; ++i) {
         const int64_t pts = 324000000 + 3000 * static_cast<int64_t>(i);
         const int64_t keyPts = 324000000 + 3000 * static_cast<int64_t>(i - i % 12);
         index.record(i, i % 12 == 0, 1000 + 500 * i + (i % 3 == 1 ? -700 : 0), pts, keyPts * 100 / 9);

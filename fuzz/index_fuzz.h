@@ -11,6 +11,6 @@
 //   [3]    bit 0: load with no bound of the caller's (only the index's own) instead of the player's
 constexpr size_t kIndexStateBytes = 4;
 
-// Records frames [from, to) as the decoder would for a file with key frames every 12 frames,
+// Records frames 0 .. frames - 1 as the decoder would for a file with key frames every 12 frames,
 // pts 3000 apart and positions that go down and up as with B-frames.
-void record_decoded(qx_frmVtr_ct& index, int from, int to);
+void record_decoded(qx_frmVtr_ct& index, int frames);

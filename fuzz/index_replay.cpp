@@ -22,7 +22,7 @@ void put32(std::string& s, size_t at, uint32_t v) {
 std::string written_file(int frames, int capacity) {
     qx_frmVtr_ct index;
     fuzz_check(index.resize(capacity) == 0);
-    record_decoded(index, 0, frames);
+    record_decoded(index, frames);
     const fuzz_scratch_file_ct file(".gen.idx");
     fuzz_check(index.save(file.path()) == frames - 1);
     return file.read();
