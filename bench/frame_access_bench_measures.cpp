@@ -33,9 +33,9 @@ void decode_only(benchmark::State& state, const media_st& media) {
         const std::string ffmpeg = qx_test::ffmpeg_program();
         qx::support::child_process_ct child;
         const auto start = std::chrono::steady_clock::now();
-        if (child.start(ffmpeg, {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-threads",
-                                 std::to_string(decode_threads()), "-i", media.path, "-map", "0:v:0", "-f", "null",
-                                 "-"}) != 0)
+        // "-threads 0": FFmpeg's automatic count, which our player asks for too.
+        if (child.start(ffmpeg, {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-threads", "0", "-i",
+                                 media.path, "-map", "0:v:0", "-f", "null", "-"}) != 0)
             throw std::runtime_error("cannot start " + ffmpeg);
         child.wait(-1);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -7,7 +7,7 @@ namespace frame_access {
 
 const std::vector<reader_kind_st>& reader_kinds() {
     static const std::vector<reader_kind_st> kinds = {
-        {"movara", open_movara, false},
+        {"ours", open_ours, false},
         {"ffms2", open_ffms2, true},
         {"opencv", open_opencv, true},
     };

@@ -41,7 +41,7 @@ struct reader_kind_st {
     bool peer;               // a library we compare against (not ours)
 };
 
-std::unique_ptr<frame_reader_it> open_movara(const std::string& path, bool cold);
+std::unique_ptr<frame_reader_it> open_ours(const std::string& path, bool cold);
 std::unique_ptr<frame_reader_it> open_ffms2(const std::string& path, bool cold);
 std::unique_ptr<frame_reader_it> open_opencv(const std::string& path, bool cold);
 
@@ -51,8 +51,9 @@ const std::vector<reader_kind_st>& reader_kinds();
 // The reader called `name`, or null.
 const reader_kind_st* find_reader(const std::string& name);
 
-// Decoding threads given to every library and to the `ffmpeg` program: the processors this process
-// may run on, which is also what OpenCV (which takes no thread count) and FFmpeg's default choose.
+// Decoding threads given to FFMS2: the processors this process may run on, which is also what
+// OpenCV (which takes no thread count) and FFmpeg's automatic choice, taken by our player and by
+// the `ffmpeg` reference, go by.
 int decode_threads();
 
 }  // namespace frame_access

@@ -10,10 +10,10 @@
 namespace frame_access {
 namespace {
 
-using key_t = std::tuple<std::string, std::string, std::string>;  // file, measure, reader
+using figure_key = std::tuple<std::string, std::string, std::string>;  // file, measure, reader
 
-std::map<key_t, double>& figures() {
-    static std::map<key_t, double> all;
+std::map<figure_key, double>& figures() {
+    static std::map<figure_key, double> all;
     return all;
 }
 
@@ -23,14 +23,14 @@ std::optional<double> figure(const std::string& file, const std::string& measure
     return it->second;
 }
 
-// What a measure is divided by, and the most that ours may reach (0: no goal).
+// What a row's figure is divided by.
 enum class reference_et { none, decode_only, own_cold_open, faster_peer };
 
 struct row_st {
     const char* measure;
     const char* label;
     reference_et reference;
-    double goal;
+    double goal;                 // the most that ours may reach (0: no goal)
     bool aboveBaseline = false;  // peak memory: shown above what the process alone holds
 };
 
@@ -93,8 +93,9 @@ void record(const std::string& file, const std::string& measure, const std::stri
 }
 
 void print_summary(const std::vector<std::string>& files, double baselineMiB) {
-    std::printf("\nFrame access, ratios within this run (%d decoding threads each; the process alone "
-                "peaks at %.1f MiB)\n", decode_threads(), baselineMiB);
+    std::printf("\nFrame access, ratios within this run. Decoding threads: FFmpeg's automatic count for ours "
+                "and ffmpeg, %d for FFMS2, OpenCV's own choice. The process alone peaks at %.1f MiB.\n",
+                decode_threads(), baselineMiB);
     for (const std::string& file : files) {
         if (!figure(file, measure::kDecodeOnly, "ffmpeg")) continue;  // not measured in this run
         std::printf("\n%s: ffmpeg -f null decodes it in ", file.c_str());
