@@ -1,8 +1,9 @@
-// Frame access by number against FFMS2 and OpenCV's VideoCapture in one run: cold open until the
-// index is complete (against `ffmpeg -f null` on the same file and threads), warm open from the
-// index file, a sequential read of every frame and 200 random requests, each measure in a process
-// of its own that also gives its peak resident memory, and every delivered picture checked by the
-// frame number the generator drew into it. Media are made once into a cache folder.
+// Frame access by number, our decoder against FFMS2 and OpenCV's VideoCapture in one run: cold open
+// until the index is complete (against `ffmpeg -f null` on the same file and threads), warm open
+// from the index file, a sequential read of every frame and random requests in a seeded order.
+// Each measure runs in a process of its own that also gives its peak resident memory, and every
+// delivered picture is checked by the frame number the generator drew into it. Media are made once
+// into a cache folder.
 //
 // Environment: QX_TEST_MEDIA_DIR (default: bench-media in the build folder), QX_BENCH_SEED (seed of
 // the random order), QX_FFMPEG (the ffmpeg program).
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -26,6 +28,10 @@ namespace {
 // Long enough that a pass takes measurable time, with key frames 250 apart as in many long files.
 constexpr int kLongFrames = 2000;
 constexpr int kLongGop = 250;
+constexpr int kRandomRequests = 200;
+// A random request in the 1920x1080 file costs every reader a third of a second or more: a quarter
+// of the requests keeps the whole run within minutes.
+constexpr int kLargeRandomRequests = 50;
 constexpr std::uint32_t kDefaultSeed = 20261222;
 
 std::uint32_t random_seed() {
@@ -43,10 +49,12 @@ void default_media_dir() {
 std::vector<frame_access::media_st> media_files() {
     namespace media = qx_test::media;
     std::vector<frame_access::media_st> files;
-    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}})
+    for (const auto& [w, h, requests] :
+         {std::tuple{640, 480, kRandomRequests}, std::tuple{1920, 1080, kLargeRandomRequests}})
         files.push_back({"h264_" + std::to_string(w) + "x" + std::to_string(h) + "_gop250",
-                         media::make_h264(w, h, kLongFrames, kLongGop), kLongFrames});
-    for (const media::recipe_st& r : media::catalogue()) files.push_back({r.name, media::make(r.name), r.frames});
+                         media::make_h264(w, h, kLongFrames, kLongGop), kLongFrames, requests, true});
+    for (const media::recipe_st& r : media::catalogue())
+        files.push_back({r.name, media::make(r.name), r.frames, kRandomRequests, false});
     return files;
 }
 
@@ -66,8 +74,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::vector<std::string> labels;
-    for (const auto& m : files) labels.push_back(m.label);
+    std::vector<frame_access::summary_file_st> labels;
+    for (const auto& m : files) labels.push_back({m.label, m.goals});
     const double baseline = frame_access::run_measure({}).peakMiB;
     frame_access::print_summary(labels, baseline);
     return 0;

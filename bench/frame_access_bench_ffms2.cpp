@@ -80,8 +80,10 @@ public:
         if (!first) err.fail("cannot decode frame 0 of", path);
         m_width = first->EncodedWidth;
         m_height = first->EncodedHeight;
+        // Nothing is scaled: the cheapest resizer, which then only picks the chroma upsampling, gives
+        // FFMS2 its fastest conversion (bicubic costs it a third more time).
         const int formats[] = {FFMS_GetPixFmt("bgr24"), -1};
-        if (FFMS_SetOutputFormatV2(m_source.get(), formats, m_width, m_height, FFMS_RESIZER_BICUBIC, &err.info) != 0)
+        if (FFMS_SetOutputFormatV2(m_source.get(), formats, m_width, m_height, FFMS_RESIZER_POINT, &err.info) != 0)
             err.fail("cannot convert to BGR24 the frames of", path);
     }
 

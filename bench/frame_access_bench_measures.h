@@ -11,6 +11,8 @@ struct media_st {
     std::string label;  // short name in benchmark names and the table
     std::string path;
     int frames = 0;     // frames a plain sequential decode gives
+    int randomRequests = 0;
+    bool goals = false; // the goals of ours are judged on this file
 };
 
 // In this order, each measure for every reader before the next measure, so that a busy spell of

@@ -89,7 +89,7 @@ measure_report_st measure_sequential(const reader_kind_st& kind, const measure_r
 // under a millisecond, is outside the timed step and cannot help the next request, so it is made
 // on the pictures of the timed pass itself instead of a second pass as long as the first.
 measure_report_st measure_random(const reader_kind_st& kind, const measure_request_st& rq) {
-    const access_plan_st plan = random_plan(rq.frames, kRandomFrames, rq.seed);
+    const access_plan_st plan = random_plan(rq.frames, rq.requests, rq.seed);
     measure_report_st r;
     std::unique_ptr<frame_reader_it> reader = open_complete(kind, rq.path, false);
     std::vector<double> latencies;
@@ -148,7 +148,7 @@ measure_report_st run_measure(const measure_request_st& rq) {
     qx::support::child_options_st options;
     options.stdoutFd = writeEnd.fd;
     if (child.start(self, {self, kMeasureFlag, name_of(rq.measure), rq.reader, rq.path, std::to_string(rq.frames),
-                           std::to_string(rq.seed)}, options) != 0)
+                           std::to_string(rq.requests), std::to_string(rq.seed)}, options) != 0)
         throw std::runtime_error("cannot start the measure process");
     ::close(writeEnd.fd);
     writeEnd.fd = -1;
@@ -163,8 +163,8 @@ measure_report_st run_measure(const measure_request_st& rq) {
 }
 
 int measure_process_main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "%s measure reader path frames seed\n", kMeasureFlag);
+    if (argc != 6) {
+        std::fprintf(stderr, "%s measure reader path frames requests seed\n", kMeasureFlag);
         return 2;
     }
     try {
@@ -173,7 +173,8 @@ int measure_process_main(int argc, char** argv) {
         rq.reader = argv[1];
         rq.path = argv[2];
         rq.frames = std::atoi(argv[3]);
-        rq.seed = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
+        rq.requests = std::atoi(argv[4]);
+        rq.seed = static_cast<std::uint32_t>(std::strtoul(argv[5], nullptr, 10));
         const measure_report_st r = measure(rq);
         std::printf("%.9f %.6f %.6f %d %d %d %.1f\n", r.seconds, r.medianMs, r.p95Ms, r.check.wrong,
                     r.check.firstRequest, r.check.firstDelivered, peak_resident_mib());

@@ -15,10 +15,9 @@ enum class measure_et {
     open_cold,   // open after removing the index file, until frame 0 is there and the index complete
     open_warm,   // the same with the index file a cold open left
     sequential,  // every frame in order, then the same again as the check pass
-    random,      // kRandomFrames requests in a seeded order, each checked after its timed step
+    random,      // requests in a seeded order, each checked after its timed step
 };
 
-constexpr int kRandomFrames = 200;
 constexpr const char* kMeasureFlag = "--qx-measure";
 
 struct measure_request_st {
@@ -26,6 +25,7 @@ struct measure_request_st {
     std::string reader;  // a name of reader_kinds()
     std::string path;
     int frames = 0;      // frames a plain sequential decode gives
+    int requests = 0;    // random requests
     std::uint32_t seed = 0;
 };
 

@@ -92,11 +92,11 @@ void record(const std::string& file, const std::string& measure, const std::stri
     figures()[{file, measure, reader}] = value;
 }
 
-void print_summary(const std::vector<std::string>& files, double baselineMiB) {
+void print_summary(const std::vector<summary_file_st>& files, double baselineMiB) {
     std::printf("\nFrame access, ratios within this run. Decoding threads: FFmpeg's automatic count for ours "
                 "and ffmpeg, %d for FFMS2, OpenCV's own choice. The process alone peaks at %.1f MiB.\n",
                 decode_threads(), baselineMiB);
-    for (const std::string& file : files) {
+    for (const auto& [file, goals] : files) {
         if (!figure(file, measure::kDecodeOnly, "ffmpeg")) continue;  // not measured in this run
         std::printf("\n%s: ffmpeg -f null decodes it in ", file.c_str());
         print_cell(figure(file, measure::kDecodeOnly, "ffmpeg"), "%.3f s");
@@ -112,7 +112,7 @@ void print_summary(const std::vector<std::string>& files, double baselineMiB) {
             for (const reader_kind_st& k : reader_kinds()) print_cell(ratio(file, row, k.name, baselineMiB), "%9.3f");
             std::printf("  %s\n", reference_label(row.reference));
         }
-        if (!find_reader("ours")) continue;
+        if (!goals) continue;
         std::printf("goals of ours:");
         for (const row_st& row : kRows) {
             if (row.goal <= 0) continue;

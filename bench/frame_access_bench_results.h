@@ -24,8 +24,14 @@ constexpr const char* kRandomWrong = "random_wrong";
 // Used by the benchmark thread only.
 void record(const std::string& file, const std::string& measure, const std::string& reader, double value);
 
+struct summary_file_st {
+    std::string label;
+    bool goals;  // the goals of ours are judged on this file
+};
+
 // Prints, for each file in order, every figure recorded and its ratio to the reference the goals
-// name (the decode-only time, the reader's own cold open, or the faster peer), then the goals of ours.
-void print_summary(const std::vector<std::string>& files, double baselineMiB);
+// name (the decode-only time, the reader's own cold open, or the faster peer), then whether ours
+// meets each goal on the files they are judged on.
+void print_summary(const std::vector<summary_file_st>& files, double baselineMiB);
 
 }  // namespace frame_access
