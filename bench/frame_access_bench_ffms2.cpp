@@ -56,7 +56,8 @@ index_ptr build_index(const std::string& path, const std::string& indexPath) {
 index_ptr read_index(const std::string& path, const std::string& indexPath) {
     error_st err;
     index_ptr index(FFMS_ReadIndex(indexPath.c_str(), &err.info));
-    if (!index || FFMS_IndexBelongsToFile(index.get(), path.c_str(), &err.info) != 0) return build_index(path, indexPath);
+    if (!index || FFMS_IndexBelongsToFile(index.get(), path.c_str(), &err.info) != 0)
+        return build_index(path, indexPath);
     return index;
 }
 

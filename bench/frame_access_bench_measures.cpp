@@ -92,10 +92,12 @@ void add(const std::string& name, std::function<void(benchmark::State&)> fn) {
 
 void register_measures(const media_st& media, std::uint32_t seed) {
     add(media.label + "/decode_only/ffmpeg", [media](benchmark::State& s) { decode_only(s, media); });
-    const std::pair<measure_et, std::string> order[] = {{measure_et::open_cold, "open_cold"},
-                                                        {measure_et::open_warm, "open_warm"},
-                                                        {measure_et::sequential, "sequential"},
-                                                        {measure_et::random, "random" + std::to_string(media.randomRequests)}};
+    const std::pair<measure_et, std::string> order[] = {
+        {measure_et::open_cold, "open_cold"},
+        {measure_et::open_warm, "open_warm"},
+        {measure_et::sequential, "sequential"},
+        {measure_et::random, "random" + std::to_string(media.randomRequests)},
+    };
     for (const auto& [m, name] : order)
         for (const reader_kind_st& k : reader_kinds()) {
             const measure_request_st rq{m, k.name, media.path, media.frames, media.randomRequests, seed};
