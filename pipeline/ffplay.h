@@ -69,6 +69,7 @@ public:
     void drop_loaded_index();
     bool is_first_frame(const AVFrame* frame);
     int index_capacity_bound() const;
+    int read_ahead(stream_state_st* is);
 
     // Seeking by frame number.
     int seek_by_frame_number(int n, bool notify);
@@ -101,6 +102,7 @@ protected:
     std::atomic<int> m_seekTarget{0};
     std::atomic<int> m_requested{-1};
     std::atomic<int> m_display{-1};
+    std::atomic<bool> m_sequential{false};  // the last request asked for the frame after the one before
 
     // The current picture: the last delivered slot's facts and the output picture.
     // Guarded by m_deliveryLock.

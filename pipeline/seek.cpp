@@ -9,6 +9,12 @@ int ffplay::index_progress() {
     return m_indexInUse.load() && state >= 0 ? state : -m_frameCount.load();
 }
 
+int ffplay::read_ahead(stream_state_st* is) {
+    // Frames decoded ahead stay queued only while less than half the ring holds unread pictures.
+    constexpr int kReadAheadFrames = 4;
+    return m_sequential.load() ? std::max(0, std::min(kReadAheadFrames, is->pictq.capacity() / 2 - 1)) : 0;
+}
+
 int ffplay::index_capacity_bound() const {
     // An ".idx" may correct the container's count, not multiply it.
     const int64_t count = std::max(0, m_frameCount.load());
@@ -44,7 +50,7 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
     n = std::max(0, count > 0 ? std::min(n, count - 1) : n);
     m_seekTarget = n;
     if (notify) {
-        m_requested = n;
+        m_sequential = n == m_requested.exchange(n) + 1;
         m_requestCond.Signal();
     }
     if (notify && n == m_display.load()) return old;  // already in the output picture
@@ -55,7 +61,15 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
             sync_lock_guard hold(m_deliveryLock);
             deliveredSerial = m_curSerial;
         }
-        if (is->pictq.qx_frame_queue_seek(n, deliveredSerial)) return n;
+        if (is->pictq.qx_frame_queue_seek(n, deliveredSerial)) {
+            // Reading in sequence: keep the decoder that many frames ahead of the reader.
+            if (is->paused.load() && m_state.load() == QX_PLAY_PAUSED && m_decoded.load() < n + read_ahead(is)) {
+                m_state = QX_PLAY_RUNNING;
+                toggle_pause(is, false);
+                m_requestCond.Signal();
+            }
+            return n;
+        }
     }
 
     const seek_plan_st plan = plan_frame_seek(n, m_decoded.load(), m_keyInterval.load(), index_progress(), m_indexInUse.load());

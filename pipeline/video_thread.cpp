@@ -303,7 +303,8 @@ int ffplay::video_thread(stream_state_st* is) {
         switch (m_state.load()) {
         case QX_PLAY_RUNNING:
             // Frames still coming from before a seek that is yet to be carried out do not count.
-            if (g >= m_requested.load() && !is->paused.load() && serial == is->videoq.serial() && !seek_pending(is))
+            if (g >= m_requested.load() + read_ahead(is) && !is->paused.load() && serial == is->videoq.serial() &&
+                !seek_pending(is))
                 toggle_pause(is, true);
             break;
         case QX_PLAY_PROBING: {
