@@ -14,7 +14,11 @@ seek_plan_st plan_frame_seek(int n, int decoded, int interval, int progress, qx_
     // While the index is being built, a seek must stay within it: frames past it can only be
     // numbered by counting forward from a frame the index knows.
     const bool building = index && progress >= 0;
-    if (!building && interval <= 1) return {true, n};
+    if (!building && interval <= 1) {
+        // Every frame can be sought, but the next few are cheaper to decode.
+        if (n > decoded && n - decoded < kDecodeForwardFrames) return {false, n};
+        return {true, n};
+    }
     if (n > decoded) {
         const int reach = progress >= 0 && n > progress ? progress : n;
         const int key = key_frame_at_or_before(reach, interval, progress, index);

@@ -31,6 +31,8 @@ TEST(seek_plan_test, decides_between_seeking_and_decoding_forward) {
         {-1, 0, 12, -300, 299, true, 0, "nothing decoded yet: from frame 0"},
         {5, 200, -1, -300, 299, true, 200, "interval unknown: straight to the frame"},
         {5, 200, 1, -300, 299, true, 200, "every frame a key frame"},
+        {30, 31, 1, -300, 299, false, 31, "every frame a key frame, the next one: decode on"},
+        {30, 30, 1, -300, 299, true, 30, "every frame a key frame, the same one again"},
         {5, 200, -1, 100, 100, true, 96, "interval unknown, index being built: its last key frame"},
         {98, 200, -1, 100, 100, false, 200, "interval unknown, past the index's last key: decode on"},
         {50, 20, -1, 100, 100, true, 12, "interval unknown, backwards within the index"},
