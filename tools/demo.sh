@@ -1,6 +1,16 @@
 #!/bin/sh
-# `make demo`: runs the suite's demonstration program on what the build made.
+# `make demo`: runs qx-redact on the bundled sample (made by the build from its recipe: a target
+# moving over a textured background) with the target's rectangle in the first frame, and writes
+# the redacted video, the tracks and a contact sheet into out/.
 set -eu
 dir=${1:-build}
+sample="$dir/demo/sample.mp4"
+target=$(cat "$dir/demo/sample.target")
 mkdir -p out
-exec "$dir/bin/qx-demo" out
+echo "qx-redact $sample -o out/sample-redacted.mp4 --target $target --tracks out/sample-tracks.csv --preview out/sample-preview.png --force"
+"$dir/bin/qx-redact" "$sample" -o out/sample-redacted.mp4 --target "$target" \
+    --tracks out/sample-tracks.csv --preview out/sample-preview.png --force
+echo
+echo "Redacted video: out/sample-redacted.mp4"
+echo "Tracks:         out/sample-tracks.csv"
+echo "Contact sheet:  out/sample-preview.png"

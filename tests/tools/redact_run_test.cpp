@@ -1,0 +1,236 @@
+// Whole runs of the qx-redact program on generated clips whose target path is known.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "redact/child_process.h"
+#include "redact/cover_area.h"
+#include "redact_run_support.h"
+
+namespace qx_redact_test {
+namespace {
+
+namespace fs = std::filesystem;
+using qx_redact::expand;
+using qx_redact::intersect;
+using qx_redact::sample_target_rect;
+
+constexpr int kBlock = 8;
+constexpr int kUniformTolerance = 16;  // the codec's noise inside a flat block
+constexpr double kMinPsnr = 30.0;
+
+// Runs build/bin/qx-redact with `args`; its exit status (-1 when it did not start).
+int run_redact(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {QX_REDACT_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    qx_redact::ChildProcess child;
+    std::string error;
+    if (!child.start(argv, false, &error)) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    return child.wait().status;
+}
+
+SampleClipSpec small_spec() { return SampleClipSpec{}; }  // 320x240, 100 frames, 25 fps, audio
+
+const std::string& small_clip() {
+    static const std::string path = cached_sample("redact-sample-320x240.mp4", small_spec());
+    return path;
+}
+
+std::string first_target(const SampleClipSpec& spec) {
+    const Rect r = sample_target_rect(spec, 0);
+    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
+}
+
+// Pixels outside every cover grown by 16: the part of the frame that must stay the source's.
+std::vector<bool> outside(const std::vector<Rect>& covers, int w, int h) {
+    std::vector<bool> mask(static_cast<size_t>(w) * h, true);
+    for (const Rect& c : covers) {
+        const Rect g = intersect(expand(c, 16), {0, 0, w, h});
+        for (int y = g.y; y < g.bottom(); ++y)
+            for (int x = g.x; x < g.right(); ++x) mask[static_cast<size_t>(y) * w + x] = false;
+    }
+    return mask;
+}
+
+TEST(RedactRun, CoversTheTargetOnEveryFrameAndKeepsTheRest) {
+    const SampleClipSpec spec = small_spec();
+    ASSERT_EQ(run_redact({small_clip(), "-o", "out.mp4", "--target", first_target(spec), "--block",
+                          std::to_string(kBlock), "--preset", "ultrafast", "--tracks", "tracks.csv", "--preview",
+                          "sheet.png", "--quiet"}),
+              0);
+    const ProbeResult in = probe(small_clip()), out = probe("out.mp4");
+    EXPECT_EQ(out.frames, spec.frames);
+    EXPECT_EQ(out.frames, in.frames);
+    EXPECT_EQ(out.rate, in.rate);
+    EXPECT_TRUE(out.has_audio);
+    EXPECT_EQ(out.width, spec.width);
+
+    const std::vector<TrackRow> rows = read_tracks("tracks.csv");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(spec.frames));
+    const auto source = decode_frames(small_clip(), spec.width, spec.height);
+    const auto result = decode_frames("out.mp4", spec.width, spec.height);
+    ASSERT_EQ(result.size(), source.size());
+    for (int n = 0; n < spec.frames; ++n) {
+        const TrackRow& row = rows[static_cast<size_t>(n)];
+        const Rect truth = sample_target_rect(spec, n);
+        EXPECT_EQ(row.frame, n);
+        EXPECT_EQ(row.target, 1);
+        EXPECT_GE(qx_redact::iou(row.rect, truth), 0.5) << "frame " << n;
+        const long long covered = mosaicked_pixels(result[n], row.rect, kBlock, truth, kUniformTolerance);
+        EXPECT_GE(covered, truth.area() * 95 / 100) << "frame " << n << ": " << covered << " of " << truth.area();
+        EXPECT_GE(psnr(result[n], source[n], outside({row.rect}, spec.width, spec.height)), kMinPsnr) << "frame " << n;
+    }
+
+    png_image sheet{};
+    sheet.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&sheet, "sheet.png"));
+    EXPECT_EQ(sheet.width, 6u + 4 * (320 + 6));
+    EXPECT_EQ(sheet.height, 6u + 3 * (240 + 6));
+    png_image_free(&sheet);
+    for (const auto& entry : fs::directory_iterator("."))  // no temporary file is left behind
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+TEST(RedactRun, FramesOutsideTheRangeAreCopiedAndOddSizesPadded) {
+    SampleClipSpec spec;
+    spec.width = 161;
+    spec.height = 121;
+    spec.frames = 40;
+    spec.target_width = 32;
+    spec.target_height = 30;
+    spec.audio = false;
+    const std::string clip = cached_sample("redact-sample-161x121.mp4", spec);
+    const int from = 10, to = 29;
+    ASSERT_EQ(run_redact({clip, "-o", "out.mkv", "--target", first_target(spec) + "@0", "--block",
+                          std::to_string(kBlock), "--from", std::to_string(from), "--to", std::to_string(to),
+                          "--preset", "ultrafast", "--no-audio", "--tracks", "t.csv", "--quiet"}),
+              0);
+    const ProbeResult out = probe("out.mkv");
+    EXPECT_EQ(out.width, 162);
+    EXPECT_EQ(out.height, 122);
+    EXPECT_EQ(out.frames, spec.frames);
+    EXPECT_FALSE(out.has_audio);
+
+    const auto source = decode_frames(clip, spec.width, spec.height);
+    auto padded = decode_frames("out.mkv", 162, 122);
+    ASSERT_EQ(padded.size(), source.size());
+    const std::vector<TrackRow> rows = read_tracks("t.csv");
+    const std::vector<bool> everywhere(static_cast<size_t>(spec.width) * spec.height, true);
+    for (int n = 0; n < spec.frames; ++n) {
+        BgrImage visible(spec.width, spec.height);
+        for (int y = 0; y < spec.height; ++y)
+            std::copy_n(padded[n].row(y), visible.stride(), visible.row(y));
+        const Rect truth = sample_target_rect(spec, n);
+        if (n < from || n > to) {
+            EXPECT_GE(psnr(visible, source[n], everywhere), kMinPsnr) << "frame " << n << " was changed";
+        } else {
+            const TrackRow& row = rows[static_cast<size_t>(n)];  // tracked from frame 0 on
+            ASSERT_EQ(row.frame, n);
+            EXPECT_GE(mosaicked_pixels(visible, row.rect, kBlock, truth, kUniformTolerance), truth.area() * 95 / 100)
+                << "frame " << n;
+        }
+    }
+}
+
+qx_redact::TrackResult result_named(const std::string& name) {
+    using qx_redact::TrackResult;
+    for (TrackResult r : {TrackResult::anchored, TrackResult::accepted, TrackResult::rejected, TrackResult::no_room})
+        if (name == qx_redact::track_result_name(r)) return r;
+    ADD_FAILURE() << "unknown tracker result " << name;
+    return TrackResult::accepted;
+}
+
+TEST(RedactRun, FailSecureKeepsATargetCoveredWhileTheTrackerHasLostIt) {
+    SampleClipSpec spec;
+    spec.frames = 60;
+    spec.audio = false;
+    spec.hidden_first = 30;  // something passes in front of the target
+    spec.hidden_last = 34;
+    const std::string clip = cached_sample("redact-sample-320x240-hidden.mp4", spec);
+    ASSERT_EQ(run_redact({clip, "-o", "out.mp4", "--target", first_target(spec), "--block", std::to_string(kBlock),
+                          "--preset", "ultrafast", "--fail-secure", "--tracks", "t.csv", "--quiet"}),
+              0);
+    const std::vector<TrackRow> rows = read_tracks("t.csv");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(spec.frames));
+    const auto result = decode_frames("out.mp4", spec.width, spec.height);
+    ASSERT_EQ(result.size(), rows.size());
+    // The cover of each frame, from what the tracker reported.
+    qx_redact::CoverArea area(spec.width, spec.height, true);
+    int lost = 0;
+    for (const TrackRow& row : rows) {
+        const Rect cover = area.next(row.rect, result_named(row.result));
+        lost += qx_redact::is_lost(result_named(row.result));
+        if (row.frame >= spec.hidden_first && row.frame <= spec.hidden_last) continue;
+        const Rect truth = sample_target_rect(spec, row.frame);
+        EXPECT_GE(mosaicked_pixels(result[static_cast<size_t>(row.frame)], cover, kBlock, truth, kUniformTolerance),
+                  truth.area() * 95 / 100)
+            << "frame " << row.frame << " (" << row.result << ")";
+    }
+    EXPECT_GE(lost, spec.hidden_last - spec.hidden_first + 1);
+}
+
+TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
+    const std::string target = first_target(small_spec());
+    std::ofstream("exists.mp4") << "keep me";
+    std::ofstream("notes.txt") << "not a video";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"help", {"--help"}, 0},
+        {"nothing", {}, 2},
+        {"bad target", {small_clip(), "-o", "o.mp4", "--target", "1,2,3"}, 2},
+        {"target outside the frame", {small_clip(), "-o", "o.mp4", "--target", "300,200,50,50"}, 2},
+        {"target after the last frame", {small_clip(), "-o", "o.mp4", "--target", target + "@100"}, 2},
+        {"no extension", {small_clip(), "-o", "output", "--target", target}, 2},
+        {"missing input", {"no-such.mp4", "-o", "o.mp4", "--target", target}, 3},
+        {"input not a video", {"notes.txt", "-o", "o.mp4", "--target", target}, 3},
+        {"output folder missing", {small_clip(), "-o", "missing/o.mp4", "--target", target}, 4},
+        {"output exists", {small_clip(), "-o", "exists.mp4", "--target", target}, 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run_redact(c.args), c.code) << c.name;
+    std::ifstream kept("exists.mp4");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep me");
+    EXPECT_FALSE(fs::exists("o.mp4"));
+}
+
+TEST(RedactRun, InterruptedRunLeavesNoOutput) {
+    qx_redact::ChildProcess child;
+    std::string error;
+    ASSERT_TRUE(child.start({QX_REDACT_PROGRAM, small_clip(), "-o", "out.mp4", "--target", first_target(small_spec()),
+                             "--preset", "placebo", "--quiet"},
+                            false, &error))
+        << error;
+    // Wait until the run is writing (its temporary file exists), then press Ctrl-C.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& entry : fs::directory_iterator("."))
+            writing = writing || entry.path().filename().string().front() == '.';
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(writing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the encoder's child start
+    ASSERT_TRUE(child.running());
+    ASSERT_EQ(child.signal_child(SIGINT), 0);
+    const qx_redact::ChildExit e = child.wait();
+    EXPECT_EQ(e.status, 128 + SIGINT);
+    EXPECT_FALSE(fs::exists("out.mp4"));
+    for (const auto& entry : fs::directory_iterator(".")) ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+}  // namespace
+}  // namespace qx_redact_test

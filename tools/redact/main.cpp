@@ -1,0 +1,27 @@
+// qx-redact: follows targets through a video and covers them with a mosaic.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "exit_codes.h"
+#include "options.h"
+#include "redact_run.h"
+
+int main(int argc, char** argv) {
+    using namespace qx_redact;
+    const ParseResult parsed = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (parsed.outcome) {
+        case ParseOutcome::help:
+            std::fputs(help_text().c_str(), stdout);
+            return kExitOk;
+        case ParseOutcome::version:
+            std::fputs(version_text().c_str(), stdout);
+            return kExitOk;
+        case ParseOutcome::error:
+            std::fprintf(stderr, "qx-redact: %s\nTry 'qx-redact --help' for more information.\n", parsed.error.c_str());
+            return kExitUsage;
+        case ParseOutcome::run:
+            break;
+    }
+    return run_redaction(parsed.options, stderr);
+}
