@@ -16,8 +16,8 @@ namespace qx_redact_test {
 
 namespace fs = std::filesystem;
 
-std::string cached_sample(const std::string& name, const SampleClipSpec& spec) {
-    const std::string path = qx_test::media_dir() + "/" + name;
+std::string cached_sample(const SampleClipSpec& spec) {
+    const std::string path = qx_test::media_dir() + "/" + qx_redact::sample_clip_name(spec);
     if (!fs::exists(path)) {
         std::string error;
         EXPECT_TRUE(qx_redact::make_sample_clip(qx_test::ffmpeg_program(), spec, path, &error)) << error;

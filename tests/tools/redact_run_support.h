@@ -15,8 +15,8 @@ using qx_redact::BgrImage;
 using qx_redact::Rect;
 using qx_redact::SampleClipSpec;
 
-// The clip of `spec` in the shared cache under `name` (made on first use).
-std::string cached_sample(const std::string& name, const SampleClipSpec& spec);
+// The clip of `spec` in the shared cache (made on first use).
+std::string cached_sample(const SampleClipSpec& spec);
 
 // Every frame of `path` decoded by the ffmpeg program as bgr24 of width x height.
 std::vector<BgrImage> decode_frames(const std::string& path, int width, int height);

@@ -41,7 +41,7 @@ int run_redact(const std::vector<std::string>& args) {
 SampleClipSpec small_spec() { return SampleClipSpec{}; }  // 320x240, 100 frames, 25 fps, audio
 
 const std::string& small_clip() {
-    static const std::string path = cached_sample("redact-sample-320x240.mp4", small_spec());
+    static const std::string path = cached_sample(small_spec());
     return path;
 }
 
@@ -108,7 +108,7 @@ TEST(RedactRun, FramesOutsideTheRangeAreCopiedAndOddSizesPadded) {
     spec.target_width = 32;
     spec.target_height = 30;
     spec.audio = false;
-    const std::string clip = cached_sample("redact-sample-161x121.mp4", spec);
+    const std::string clip = cached_sample(spec);
     const int from = 10, to = 29;
     ASSERT_EQ(run_redact({clip, "-o", "out.mkv", "--target", first_target(spec) + "@0", "--block",
                           std::to_string(kBlock), "--from", std::to_string(from), "--to", std::to_string(to),
@@ -155,7 +155,7 @@ TEST(RedactRun, FailSecureKeepsATargetCoveredWhileTheTrackerHasLostIt) {
     spec.audio = false;
     spec.hidden_first = 30;  // something passes in front of the target
     spec.hidden_last = 34;
-    const std::string clip = cached_sample("redact-sample-320x240-hidden.mp4", spec);
+    const std::string clip = cached_sample(spec);
     ASSERT_EQ(run_redact({clip, "-o", "out.mp4", "--target", first_target(spec), "--block", std::to_string(kBlock),
                           "--preset", "ultrafast", "--fail-secure", "--tracks", "t.csv", "--quiet"}),
               0);

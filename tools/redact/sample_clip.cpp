@@ -12,11 +12,12 @@ namespace qx_redact {
 namespace {
 
 // The target is a checkerboard of two colours that the background never has (in the tracker's
-// three-bits-per-channel colour bins): orange needs red >= 224, purple needs green < 32, while
-// the background keeps red below 150 and green above 80. The 4-pixel cells make every block of a
-// mosaic over the target differ from the source.
-constexpr uint8_t kOrange[3] = {16, 144, 240};  // blue, green, red
-constexpr uint8_t kPurple[3] = {176, 16, 112};
+// three-bits-per-channel colour bins): the light one needs red >= 224, the dark one blue < 32,
+// while the background keeps red below 150 and blue above 40. The two differ by a gray step, so
+// they share their chroma and 4:2:0 video keeps the pattern sharp; the 4-pixel cells make every
+// block of a mosaic over the target differ from the source.
+constexpr uint8_t kLight[3] = {72, 160, 248};  // blue, green, red
+constexpr uint8_t kDark[3] = {8, 96, 184};
 constexpr int kCell = 4;
 
 uint32_t hash(uint32_t x, uint32_t y) {
@@ -64,7 +65,7 @@ void render_sample_frame(const SampleClipSpec& s, int frame, BgrImage* out) {
         uint8_t* p = out->row(y) + 3 * t.x;
         for (int x = t.x; x < t.right(); ++x, p += 3) {
             const bool odd = (((x - t.x) / kCell) + ((y - t.y) / kCell)) & 1;
-            const uint8_t* c = odd ? kPurple : kOrange;
+            const uint8_t* c = odd ? kDark : kLight;
             p[0] = c[0];
             p[1] = c[1];
             p[2] = c[2];
@@ -89,6 +90,16 @@ std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, cons
     args.insert(args.end(), {"-c:v", "libx264", "-preset", s.preset, "-crf", std::to_string(s.crf), "-pix_fmt",
                              "yuv420p", path});
     return args;
+}
+
+std::string sample_clip_name(const SampleClipSpec& s) {
+    // The recipe's version is part of the name, so a cache never serves a clip of an older recipe.
+    constexpr int kRecipeVersion = 2;
+    char name[160];
+    std::snprintf(name, sizeof name, "redact-sample-v%d-%dx%d-%d-%d_%d-t%dx%d-%s%s-crf%d-h%d_%d.mp4", kRecipeVersion,
+                  s.width, s.height, s.frames, s.rate.num, s.rate.den, s.target_width, s.target_height,
+                  s.preset.c_str(), s.audio ? "-audio" : "", s.crf, s.hidden_first, s.hidden_last);
+    return name;
 }
 
 bool make_sample_clip(const std::string& ffmpeg, const SampleClipSpec& spec, const std::string& path,

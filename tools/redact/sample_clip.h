@@ -39,6 +39,9 @@ void render_sample_frame(const SampleClipSpec& spec, int frame, BgrImage* out);
 std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, const SampleClipSpec& spec,
                                                  const std::string& path);
 
+// A file name that tells clips of different specs (and recipes) apart, for caches.
+std::string sample_clip_name(const SampleClipSpec& spec);
+
 // Renders the clip and encodes it into `path`; the file appears only when complete. False with a
 // reason naming the file.
 bool make_sample_clip(const std::string& ffmpeg, const SampleClipSpec& spec, const std::string& path,
