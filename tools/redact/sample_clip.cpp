@@ -11,14 +11,30 @@
 namespace qx_redact {
 namespace {
 
-// The target is a checkerboard of two colours that the background never has (in the tracker's
+// The target is a pattern of two colours that the background never has (in the tracker's
 // three-bits-per-channel colour bins): the light one needs red >= 224, the dark one blue < 32,
 // while the background keeps red below 150 and blue above 40. The two differ by a gray step, so
-// they share their chroma and 4:2:0 video keeps the pattern sharp; the 4-pixel cells make every
-// block of a mosaic over the target differ from the source.
+// they share their chroma and 4:2:0 video keeps the pattern sharp.
 constexpr uint8_t kLight[3] = {72, 160, 248};  // blue, green, red
 constexpr uint8_t kDark[3] = {8, 96, 184};
-constexpr int kCell = 4;
+
+// The pattern is light where exactly one of a column stripe and a row stripe is set. The stripes
+// have uneven widths, so the target's column and row profiles have edges for the tracker to lock
+// on to; no stripe is wider than 6 pixels, so every 8 x 8 block of it holds both colours and a
+// mosaic over it always differs from the source.
+constexpr int kColumnStripes[] = {3, 5, 2, 4, 6, 3, 4};
+constexpr int kRowStripes[] = {4, 2, 5, 3, 6, 2, 4};
+
+template <size_t N> bool stripe_set(const int (&widths)[N], int offset) {
+    int total = 0;
+    for (int w : widths) total += w;
+    offset %= total;
+    for (size_t i = 0; i < N; ++i) {
+        if (offset < widths[i]) return i % 2 == 1;
+        offset -= widths[i];
+    }
+    return false;
+}
 
 uint32_t hash(uint32_t x, uint32_t y) {
     uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
@@ -64,8 +80,8 @@ void render_sample_frame(const SampleClipSpec& s, int frame, BgrImage* out) {
     for (int y = t.y; y < t.bottom(); ++y) {
         uint8_t* p = out->row(y) + 3 * t.x;
         for (int x = t.x; x < t.right(); ++x, p += 3) {
-            const bool odd = (((x - t.x) / kCell) + ((y - t.y) / kCell)) & 1;
-            const uint8_t* c = odd ? kDark : kLight;
+            const bool light = stripe_set(kColumnStripes, x - t.x) != stripe_set(kRowStripes, y - t.y);
+            const uint8_t* c = light ? kLight : kDark;
             p[0] = c[0];
             p[1] = c[1];
             p[2] = c[2];
@@ -94,7 +110,7 @@ std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, cons
 
 std::string sample_clip_name(const SampleClipSpec& s) {
     // The recipe's version is part of the name, so a cache never serves a clip of an older recipe.
-    constexpr int kRecipeVersion = 2;
+    constexpr int kRecipeVersion = 3;
     char name[160];
     std::snprintf(name, sizeof name, "redact-sample-v%d-%dx%d-%d-%d_%d-t%dx%d-%s%s-crf%d-h%d_%d.mp4", kRecipeVersion,
                   s.width, s.height, s.frames, s.rate.num, s.rate.den, s.target_width, s.target_height,
