@@ -11,24 +11,31 @@
 namespace qx_redact {
 namespace {
 
+TEST(RedactCoverArea, MarginIsATenthOfTheSizeWithinLimits) {
+    const std::vector<std::pair<int, int>> cases = {{1, 2}, {20, 2}, {40, 4}, {64, 6}, {160, 16}, {400, 16}};
+    for (const auto& [size, margin] : cases) EXPECT_EQ(cover_margin(size), margin) << size;
+    EXPECT_EQ(with_margin({100, 100, 40, 20}), (Rect{96, 98, 48, 24}));
+}
+
 TEST(RedactCoverArea, FollowsTheTrackerWhileItSeesTheTarget) {
     CoverArea plain(320, 240, false);
-    EXPECT_EQ(plain.next({10, 10, 40, 40}, TrackResult::anchored), (Rect{10, 10, 40, 40}));
-    EXPECT_EQ(plain.next({10, 10, 40, 40}, TrackResult::rejected), (Rect{10, 10, 40, 40}));
-    EXPECT_EQ(plain.next({300, 230, 40, 40}, TrackResult::accepted), (Rect{300, 230, 20, 10}));  // clipped
+    EXPECT_EQ(plain.next({10, 10, 40, 40}, TrackResult::anchored), (Rect{6, 6, 48, 48}));
+    EXPECT_EQ(plain.next({10, 10, 40, 40}, TrackResult::rejected), (Rect{6, 6, 48, 48}));
+    EXPECT_EQ(plain.next({300, 230, 40, 40}, TrackResult::accepted), (Rect{296, 226, 24, 14}));  // clipped
 }
 
 TEST(RedactCoverArea, FailSecureGrowsByAQuarterPerLostFrameUntilFound) {
     CoverArea cover(320, 240, true);
     const Rect at{100, 100, 40, 20};
-    EXPECT_EQ(cover.next(at, TrackResult::anchored), at);
-    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{95, 98, 50, 25}));   // +10 x +5, centred
-    EXPECT_EQ(cover.next(at, TrackResult::no_room), (Rect{90, 95, 60, 30}));
-    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{85, 93, 70, 35}));
+    const Rect base{96, 98, 48, 24};  // with its margins
+    EXPECT_EQ(cover.next(at, TrackResult::anchored), base);
+    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{91, 96, 58, 29}));  // +10 x +5, centred
+    EXPECT_EQ(cover.next(at, TrackResult::no_room), (Rect{86, 93, 68, 34}));
+    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{81, 91, 78, 39}));
     EXPECT_EQ(cover.lost_frames(), 3);
-    EXPECT_EQ(cover.next({104, 100, 40, 20}, TrackResult::accepted), (Rect{104, 100, 40, 20}));
+    EXPECT_EQ(cover.next({104, 100, 40, 20}, TrackResult::accepted), (Rect{100, 98, 48, 24}));
     EXPECT_EQ(cover.lost_frames(), 0);
-    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{95, 98, 50, 25}));  // grows from scratch
+    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{91, 96, 58, 29}));  // grows from scratch
 }
 
 TEST(RedactCoverArea, FailSecureStopsAtTheWholeFrame) {

@@ -50,7 +50,12 @@ std::string first_target(const SampleClipSpec& spec) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
 }
 
-// Pixels outside every cover grown by 16: the part of the frame that must stay the source's.
+// Where the tool puts the mosaic for a tracked box (without fail-secure).
+Rect cover_of(const Rect& box, const SampleClipSpec& spec) {
+    return intersect(qx_redact::with_margin(box), {0, 0, spec.width, spec.height});
+}
+
+// Pixels outside every tracked box grown by 16: the part of the frame that must stay the source's.
 std::vector<bool> outside(const std::vector<Rect>& covers, int w, int h) {
     std::vector<bool> mask(static_cast<size_t>(w) * h, true);
     for (const Rect& c : covers) {
@@ -85,7 +90,7 @@ TEST(RedactRun, CoversTheTargetOnEveryFrameAndKeepsTheRest) {
         EXPECT_EQ(row.frame, n);
         EXPECT_EQ(row.target, 1);
         EXPECT_GE(qx_redact::iou(row.rect, truth), 0.5) << "frame " << n;
-        const long long covered = mosaicked_pixels(result[n], row.rect, kBlock, truth, kUniformTolerance);
+        const long long covered = mosaicked_pixels(result[n], cover_of(row.rect, spec), kBlock, truth, kUniformTolerance);
         EXPECT_GE(covered, truth.area() * 95 / 100) << "frame " << n << ": " << covered << " of " << truth.area();
         EXPECT_GE(psnr(result[n], source[n], outside({row.rect}, spec.width, spec.height)), kMinPsnr) << "frame " << n;
     }
@@ -135,7 +140,8 @@ TEST(RedactRun, FramesOutsideTheRangeAreCopiedAndOddSizesPadded) {
         } else {
             const TrackRow& row = rows[static_cast<size_t>(n)];  // tracked from frame 0 on
             ASSERT_EQ(row.frame, n);
-            EXPECT_GE(mosaicked_pixels(visible, row.rect, kBlock, truth, kUniformTolerance), truth.area() * 95 / 100)
+            EXPECT_GE(mosaicked_pixels(visible, cover_of(row.rect, spec), kBlock, truth, kUniformTolerance),
+                      truth.area() * 95 / 100)
                 << "frame " << n;
         }
     }

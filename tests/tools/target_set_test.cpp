@@ -51,7 +51,7 @@ TEST(RedactTargetSet, FollowsTheSampleTargetFrameByFrame) {
         const TargetState& t = set.targets()[0];
         EXPECT_EQ(t.result, n == 0 ? TrackResult::anchored : TrackResult::accepted) << n;
         EXPECT_GE(iou(t.box, sample_target_rect(spec, n)), 0.9) << "frame " << n;
-        EXPECT_EQ(t.cover, t.box);
+        EXPECT_EQ(t.cover, intersect(with_margin(t.box), {0, 0, spec.width, spec.height}));
     }
 }
 

@@ -18,6 +18,8 @@ Targets:
                    (counted from 0; default: the first frame worked on). Give --target once per
                    object. A target given again with a later @FRAME, overlapping an earlier
                    target's box in that frame, re-anchors that target when its box has drifted.
+                   The mosaic reaches a little beyond each tracked box (a tenth of its size, 2 to
+                   16 pixels), as the box can trail a moving target by a pixel or two.
 
 Options:
   -o, --output FILE   the redacted video; its extension picks the container (.mp4, .mkv, .mov)

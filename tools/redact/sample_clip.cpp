@@ -103,8 +103,10 @@ std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, cons
                       static_cast<double>(s.frames) * s.rate.den / s.rate.num);
         args.insert(args.end(), {"-f", "lavfi", "-i", tone, "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "96k"});
     }
+    // 4:2:0 needs even sizes; an odd-sized sample (for testing padding) keeps full chroma.
+    const bool odd = (s.width | s.height) & 1;
     args.insert(args.end(), {"-c:v", "libx264", "-preset", s.preset, "-crf", std::to_string(s.crf), "-pix_fmt",
-                             "yuv420p", path});
+                             odd ? "yuv444p" : "yuv420p", path});
     return args;
 }
 
