@@ -14,9 +14,10 @@ namespace {
 // The target is a pattern of two colours that the background never has (in the tracker's
 // three-bits-per-channel colour bins): the light one needs red >= 224, the dark one blue < 32,
 // while the background keeps red below 150 and blue above 40. The two differ by a gray step, so
-// they share their chroma and 4:2:0 video keeps the pattern sharp.
-constexpr uint8_t kLight[3] = {72, 160, 248};  // blue, green, red
-constexpr uint8_t kDark[3] = {8, 96, 184};
+// they share their chroma and 4:2:0 video keeps the pattern sharp; every channel sits in the
+// middle of its bin, so coding noise does not spread a colour over two bins.
+constexpr uint8_t kLight[3] = {80, 176, 240};  // blue, green, red
+constexpr uint8_t kDark[3] = {16, 112, 176};
 
 // The pattern is light where exactly one of a column stripe and a row stripe is set. The stripes
 // have uneven widths, so the target's column and row profiles have edges for the tracker to lock
@@ -112,7 +113,7 @@ std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, cons
 
 std::string sample_clip_name(const SampleClipSpec& s) {
     // The recipe's version is part of the name, so a cache never serves a clip of an older recipe.
-    constexpr int kRecipeVersion = 3;
+    constexpr int kRecipeVersion = 4;
     char name[160];
     std::snprintf(name, sizeof name, "redact-sample-v%d-%dx%d-%d-%d_%d-t%dx%d-%s%s-crf%d-h%d_%d.mp4", kRecipeVersion,
                   s.width, s.height, s.frames, s.rate.num, s.rate.den, s.target_width, s.target_height,
