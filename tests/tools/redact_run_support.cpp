@@ -122,29 +122,33 @@ double psnr(const BgrImage& a, const BgrImage& b, const std::vector<bool>& mask)
 }
 
 long long mosaicked_pixels(const BgrImage& img, const Rect& cover, int block, const Rect& area, int tolerance) {
+    // 4:2:0 shares each pixel's colour with its neighbours, so the cover's outermost pixels blend
+    // with the picture around it; a block is judged by its pixels inside that ring.
+    const Rect inner = qx_redact::expand(cover, -1);
     long long count = 0;
     for (int by = cover.y; by < cover.bottom(); by += block) {
         for (int bx = cover.x; bx < cover.right(); bx += block) {
-            const Rect b = qx_redact::intersect({bx, by, block, block}, cover);
-            // The median resists the few pixels at a block's edge that the codec blends with
-            // the neighbours; a block showing picture detail leaves many pixels far from it.
+            const Rect whole = qx_redact::intersect({bx, by, block, block}, cover);
+            const Rect judged = qx_redact::intersect(whole, inner).empty() ? whole : qx_redact::intersect(whole, inner);
+            // The median resists the few pixels the codec blends with their neighbours; a block
+            // showing picture detail leaves many pixels far from it.
             int median[3];
             std::vector<int> values;
             for (int c = 0; c < 3; ++c) {
                 values.clear();
-                for (int y = b.y; y < b.bottom(); ++y)
-                    for (int x = b.x; x < b.right(); ++x) values.push_back(img.row(y)[3 * x + c]);
+                for (int y = judged.y; y < judged.bottom(); ++y)
+                    for (int x = judged.x; x < judged.right(); ++x) values.push_back(img.row(y)[3 * x + c]);
                 std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
                 median[c] = values[values.size() / 2];
             }
             long long near = 0;
-            for (int y = b.y; y < b.bottom(); ++y)
-                for (int x = b.x; x < b.right(); ++x) {
+            for (int y = judged.y; y < judged.bottom(); ++y)
+                for (int x = judged.x; x < judged.right(); ++x) {
                     bool ok = true;
                     for (int c = 0; c < 3; ++c) ok = ok && std::abs(img.row(y)[3 * x + c] - median[c]) <= tolerance;
                     near += ok;
                 }
-            if (near * 4 >= b.area() * 3) count += qx_redact::intersect(b, area).area();
+            if (near * 4 >= judged.area() * 3) count += qx_redact::intersect(whole, area).area();
         }
     }
     return count;

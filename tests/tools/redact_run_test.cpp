@@ -155,12 +155,11 @@ qx_redact::TrackResult result_named(const std::string& name) {
     return TrackResult::accepted;
 }
 
-TEST(RedactRun, FailSecureKeepsATargetCoveredWhileTheTrackerHasLostIt) {
+TEST(RedactRun, FailSecureWidensTheCoverWhileTheTargetIsHidden) {
     SampleClipSpec spec;
-    spec.frames = 60;
     spec.audio = false;
-    spec.hidden_first = 30;  // something passes in front of the target
-    spec.hidden_last = 34;
+    spec.hidden_first = 10;  // something passes in front of the target for three frames
+    spec.hidden_last = 12;
     const std::string clip = cached_sample(spec);
     ASSERT_EQ(run_redact({clip, "-o", "out.mp4", "--target", first_target(spec), "--block", std::to_string(kBlock),
                           "--preset", "ultrafast", "--fail-secure", "--tracks", "t.csv", "--quiet"}),
@@ -169,19 +168,24 @@ TEST(RedactRun, FailSecureKeepsATargetCoveredWhileTheTrackerHasLostIt) {
     ASSERT_EQ(rows.size(), static_cast<size_t>(spec.frames));
     const auto result = decode_frames("out.mp4", spec.width, spec.height);
     ASSERT_EQ(result.size(), rows.size());
-    // The cover of each frame, from what the tracker reported.
+    // The cover of each frame, replayed from what the tracker reported.
     qx_redact::CoverArea area(spec.width, spec.height, true);
-    int lost = 0;
+    long long widest = 0;
     for (const TrackRow& row : rows) {
         const Rect cover = area.next(row.rect, result_named(row.result));
-        lost += qx_redact::is_lost(result_named(row.result));
-        if (row.frame >= spec.hidden_first && row.frame <= spec.hidden_last) continue;
-        const Rect truth = sample_target_rect(spec, row.frame);
-        EXPECT_GE(mosaicked_pixels(result[static_cast<size_t>(row.frame)], cover, kBlock, truth, kUniformTolerance),
-                  truth.area() * 95 / 100)
-            << "frame " << row.frame << " (" << row.result << ")";
+        const BgrImage& frame = result[static_cast<size_t>(row.frame)];
+        if (row.frame >= spec.hidden_first && row.frame <= spec.hidden_last) {
+            EXPECT_EQ(row.result, "rejected") << "frame " << row.frame;
+            EXPECT_GT(cover.area(), widest) << "frame " << row.frame << ": the cover must grow";
+            widest = cover.area();
+            EXPECT_GE(mosaicked_pixels(frame, cover, kBlock, cover, kUniformTolerance), cover.area() * 95 / 100)
+                << "frame " << row.frame;
+        } else {
+            const Rect truth = sample_target_rect(spec, row.frame);
+            EXPECT_GE(mosaicked_pixels(frame, cover, kBlock, truth, kUniformTolerance), truth.area() * 95 / 100)
+                << "frame " << row.frame << " (" << row.result << ")";
+        }
     }
-    EXPECT_GE(lost, spec.hidden_last - spec.hidden_first + 1);
 }
 
 TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
