@@ -122,9 +122,10 @@ double psnr(const BgrImage& a, const BgrImage& b, const std::vector<bool>& mask)
 }
 
 long long mosaicked_pixels(const BgrImage& img, const Rect& cover, int block, const Rect& area, int tolerance) {
-    // 4:2:0 shares each pixel's colour with its neighbours, so the cover's outermost pixels blend
-    // with the picture around it; a block is judged by its pixels inside that ring.
-    const Rect inner = qx_redact::expand(cover, -1);
+    // 4:2:0 keeps one colour sample per 2 x 2 pixels and decoding interpolates between them, so
+    // the cover's two outermost rings of pixels blend with the picture around it; a block is
+    // judged by its pixels inside them.
+    const Rect inner = qx_redact::expand(cover, -2);
     long long count = 0;
     for (int by = cover.y; by < cover.bottom(); by += block) {
         for (int bx = cover.x; bx < cover.right(); bx += block) {
