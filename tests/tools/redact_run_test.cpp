@@ -110,8 +110,8 @@ TEST(RedactRun, FramesOutsideTheRangeAreCopiedAndOddSizesPadded) {
     spec.width = 161;
     spec.height = 121;
     spec.frames = 40;
-    spec.target_width = 32;
-    spec.target_height = 30;
+    spec.target_width = 34;  // with its margins a cover of 40 x 32: whole blocks of 8
+    spec.target_height = 28;
     spec.audio = false;
     const std::string clip = cached_sample(spec);
     const int from = 10, to = 29;
