@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <cmath>
@@ -30,6 +31,8 @@ namespace qx_redact {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr double kIndexNoteSeconds = 3.0;  // a long file's indexing says now and then how far it got
 
 struct Failure {
     int code = kExitOk;
@@ -122,7 +125,15 @@ std::optional<Failure> Run::work() {
     const std::string input = fs::absolute(m_o.input).string();
     VideoReader in;
     std::string error;
-    if (!in.open(input, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
+    double last_note = -1e9;
+    const auto indexing = [&](int frames) {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (m_o.quiet || now - last_note < kIndexNoteSeconds) return;
+        if (last_note > -1e9)  // short files are indexed before the first note is due
+            std::fprintf(m_err, "qx-redact: indexing %s: %d frames so far\n", m_o.input.c_str(), frames);
+        last_note = now;
+    };
+    if (!in.open(input, indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
     const int count = in.frame_count();
     if (m_o.from >= count)
         return Failure{kExitUsage, "--from " + std::to_string(m_o.from) + ": " + m_o.input + " has only " +

@@ -16,8 +16,7 @@ namespace {
 // The decoder waits up to a second per request; a frame that has not come after this many
 // requests will not come.
 constexpr int kFrameRequests = 10;
-// While the decoder still counts the frames of a file (building its index), it is asked again
-// at this pace, for at most kCountWait.
+// While the decoder still indexes the file, it is asked again at this pace, for at most kCountWait.
 constexpr auto kCountPoll = std::chrono::milliseconds(20);
 constexpr auto kCountWait = std::chrono::minutes(10);
 
@@ -31,7 +30,7 @@ std::string hex(int code) {
 
 VideoReader::~VideoReader() { Decoder_Destroy(m_decoder); }
 
-bool VideoReader::open(const std::string& path, std::string* error) {
+bool VideoReader::open(const std::string& path, const std::function<void(int)>& on_indexing, std::string* error) {
     std::wstring wide;
     if (!to_wide_path(path, &wide, error)) return false;
     m_decoder = Decoder_Create();
@@ -51,16 +50,16 @@ bool VideoReader::open(const std::string& path, std::string* error) {
         *error = "the decoder gave no description of the video";
         return false;
     }
-    if (info.frameCount < 0) {
-        // The count comes once the decoder has indexed the whole file.
-        const auto deadline = std::chrono::steady_clock::now() + kCountWait;
-        int pos = Decoder_GetBufferingPos(m_decoder);
-        while (pos >= 0 && !interrupted() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(kCountPoll);
-            pos = Decoder_GetBufferingPos(m_decoder);
-        }
-        info.frameCount = pos < 0 ? -pos : -1;
+    // Reading frame by frame is much faster once the decoder has indexed the whole file, and the
+    // index gives the exact frame count, so the run waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + kCountWait;
+    int pos = Decoder_GetBufferingPos(m_decoder);
+    while (pos >= 0 && !interrupted() && std::chrono::steady_clock::now() < deadline) {
+        if (on_indexing) on_indexing(pos);
+        std::this_thread::sleep_for(kCountPoll);
+        pos = Decoder_GetBufferingPos(m_decoder);
     }
+    if (pos < 0) info.frameCount = -pos;
     m_width = info.width;
     m_height = info.height;
     m_stride = static_cast<size_t>(info.bytePerLine);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qx_redact {
@@ -15,8 +16,10 @@ public:
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
 
-    // Opens `path` and learns its size, frame count and rate. False with a reason.
-    bool open(const std::string& path, std::string* error);
+    // Opens `path`, waits until the decoder has indexed it (`on_indexing` hears the number of
+    // frames indexed so far while it waits) and learns its size, frame count and rate. False
+    // with a reason.
+    bool open(const std::string& path, const std::function<void(int)>& on_indexing, std::string* error);
 
     // The 24-bit picture of `frame` (rows top-down, `stride()` bytes apart), valid until the next
     // read. Null with a reason when the decoder cannot deliver that frame.
