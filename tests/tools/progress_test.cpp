@@ -57,10 +57,11 @@ TEST(RedactProgress, PlainLinesComeEveryFewSecondsOnly) {
     const std::string t = c.text();
     int lines = 0;
     for (char ch : t) lines += ch == '\n';
-    EXPECT_GE(lines, 2);
-    EXPECT_LE(lines, 3);
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 2);
     EXPECT_EQ(t.find('\r'), std::string::npos);
-    EXPECT_EQ(t.rfind("qx-redact: 1/1000 frames", 0), 0u) << t;
+    EXPECT_EQ(t.rfind("qx-redact: 50", 0), 0u) << t;  // the first line after five seconds
+    EXPECT_NE(t.find("/1000 frames (50%), 100.0 fps, 0:05 left"), std::string::npos) << t;
 }
 
 TEST(RedactProgress, QuietPrintsNothing) {

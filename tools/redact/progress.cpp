@@ -40,7 +40,9 @@ ProgressReporter::ProgressReporter(std::FILE* out, ProgressStyle style, int tota
       m_style(style),
       m_total(total_frames),
       m_clock(clock ? std::move(clock) : Clock(monotonic_seconds)),
-      m_start(m_clock()) {}
+      m_start(m_clock()),
+      // A log gets its first line after a few seconds, when the rate means something.
+      m_last_shown(style == ProgressStyle::lines ? m_start : -1e9) {}
 
 ProgressReporter::~ProgressReporter() { finish(); }
 

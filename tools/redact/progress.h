@@ -43,7 +43,7 @@ private:
     int m_total;
     Clock m_clock;
     double m_start;
-    double m_last_shown = -1e9;
+    double m_last_shown;
     int m_done = 0;
     bool m_bar_open = false;
 };
