@@ -27,7 +27,7 @@ int frame_queue_ct::init(packet_queue_ct* pktq, int max_size, int keep_last) {
         slot = frame_slot_st{};
     }
     std::iota(m_order.begin(), m_order.end(), 0);
-    m_delivering.fill(false);
+    m_delivering.fill(0);
     m_rindex = m_windex = m_size = m_rindex_shown = 0;
     m_pktq = pktq;
     m_max_size = std::clamp(max_size, 1, kMaxSlots);
@@ -42,7 +42,7 @@ int frame_queue_ct::init(packet_queue_ct* pktq, int max_size, int keep_last) {
 
 frame_slot_st* frame_queue_ct::frame_queue_peek_writable() {
     sync_lock_guard hold(m_mutex);
-    while ((m_size >= m_max_size || m_delivering[m_order[m_windex]]) && !m_pktq->aborted()) {
+    while ((m_size >= m_max_size || m_delivering[m_order[m_windex]] > 0) && !m_pktq->aborted()) {
         char line[96];
         std::snprintf(line, sizeof line, "frame_queue_peek_writable(wi=%d, sz=%d) fq->cond->Wait()\r\n",
                       m_windex, m_size);
@@ -62,7 +62,7 @@ void frame_queue_ct::push() {
 }
 
 void frame_queue_ct::release_contents(frame_slot_st& slot) {
-    const bool delivering = m_delivering[&slot - m_slots.data()];
+    const bool delivering = m_delivering[&slot - m_slots.data()] > 0;
     // An unconverted picture still needs its frame; so does a slot a delivery may convert.
     if (!delivering && (!slot.picture || slot.converted))
         av_frame_unref(slot.frame.get());
@@ -151,7 +151,7 @@ int frame_queue_ct::raise_capacity_for_pictures(int width, int height) {
 int frame_queue_ct::deliver(frame_slot_st* slot) {
     const int result = m_deliver ? m_deliver(*slot) : -1;
     sync_lock_guard hold(m_mutex);
-    m_delivering[slot - m_slots.data()] = false;
+    --m_delivering[slot - m_slots.data()];
     m_cond.Signal();
     return result;
 }
@@ -199,8 +199,9 @@ frame_slot_st* frame_queue_ct::qx_frame_queue_seek(int target, int delivered_ser
         found = find_locked(target, delivered_serial);
         if (!found)
             return nullptr;
-        // The writer must not refill the slot while the delivery copies from it.
-        m_delivering[found - m_slots.data()] = true;
+        // The writer must not refill the slot while the delivery copies from it. The caller's and
+        // the video thread's seeks may deliver the same slot at once: the mark counts them.
+        ++m_delivering[found - m_slots.data()];
     }
     deliver(found);
     return found;

@@ -87,7 +87,7 @@ private:
     // Ring position -> slot. Raising the capacity reorders this table, never the slots, so a slot
     // pointer held by the writer or a delivery stays valid.
     std::array<int, kMaxSlots> m_order{};
-    std::array<bool, kMaxSlots> m_delivering{};  // by slot: a delivery copies from it
+    std::array<int, kMaxSlots> m_delivering{};  // by slot: deliveries copying from it
     int m_rindex = 0;
     int m_windex = 0;
     int m_size = 0;

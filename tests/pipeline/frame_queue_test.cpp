@@ -309,20 +309,22 @@ TEST_F(FrameQueue, CapacityFollowsTheBudgetButNeverDrops) {
     EXPECT_EQ(fq.raise_capacity_for_pictures(0, 16), 16);
 }
 
-// The video thread's part (drop the oldest of a full queue, fill, push) against the caller's
-// seeks: every delivered frame is the one asked for, and the queue stays in order.
+// The frame a seeking thread asked for; its delivery runs on that thread.
+thread_local int seek_target = -1;
+
+// The video thread's part (drop the oldest of a full queue, fill, push) against two seeking
+// threads (the caller's and the video thread's own seeks): every delivered frame is the one asked
+// for, even when a slow delivery overlaps another of the same slot, and the queue stays in order.
 TEST_F(FrameQueue, WriterAndSeeksRaceWithoutLosingOrder) {
     start(3);
     constexpr int kFrames = 3000;
     std::atomic<bool> wrong{false};
     std::atomic<int> pushed{-1};
-    std::atomic<int> target{-1};
-    // The delivery runs while the slot is held for it; after the call the writer may refill it.
     fq.set_delivery([&](frame_slot_st& slot) {
-        wrong = wrong || slot.fno != target;
-        if (target % 16 == 0) {  // a slow copy: the writer must leave the slot alone meanwhile
+        wrong = wrong || slot.fno != seek_target;
+        if (seek_target % 16 == 0) {  // a slow copy: the writer must leave the slot alone meanwhile
             std::this_thread::sleep_for(200us);
-            wrong = wrong || slot.fno != target;
+            wrong = wrong || slot.fno != seek_target;
         }
         return 0;
     });
@@ -341,18 +343,22 @@ TEST_F(FrameQueue, WriterAndSeeksRaceWithoutLosingOrder) {
                 pushed = fno;
             }
         });
-        std::mt19937 random(12345);
-        std::printf("seed 12345\n");
-        int last_found = -1;
-        // Seeks for as long as the writer runs, and a few after it ended.
-        for (int after = 0; after < 100; after += pushed == kFrames - 1) {
-            target = std::max(0, pushed - int(random() % 8));
-            if (fq.qx_frame_queue_seek(target, 1))
-                last_found = target;
-        }
+        std::atomic<int> found_count{0};
+        auto seeker = [&](unsigned seed) {
+            std::mt19937 random(seed);
+            // Seeks for as long as the writer runs, and a few after it ended.
+            for (int after = 0; after < 100; after += pushed == kFrames - 1) {
+                seek_target = std::max(0, pushed - int(random() % 8));
+                found_count += fq.qx_frame_queue_seek(seek_target, 1) != nullptr;
+            }
+        };
+        std::printf("seeds 12345, 54321\n");
+        std::thread second(seeker, 54321u);
+        seeker(12345u);
+        second.join();
         writer.join();
         EXPECT_FALSE(wrong);
-        EXPECT_GE(last_found, 0);
+        EXPECT_GT(found_count, 0);
         std::vector<int> order = queued();
         for (size_t i = 1; i < order.size(); ++i)
             EXPECT_EQ(order[i], order[i - 1] + 1);
