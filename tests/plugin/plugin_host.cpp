@@ -242,7 +242,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     plugin_st plugin;
-    plugin.library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    // ThreadSanitizer ignores calls made from FFmpeg and SDL (tests/sanitizer/tsan.supp) and ends
+    // the process when such a library is unloaded: under it, the plug-in and what it loaded stay.
+#ifdef __SANITIZE_THREAD__
+    const int keep_loaded = RTLD_NODELETE;
+#else
+    const int keep_loaded = 0;
+#endif
+    plugin.library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL | keep_loaded);
     if (!plugin.library) {
         std::fprintf(stderr, "plugin_host: %s\n", dlerror());
         return 2;
