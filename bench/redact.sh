@@ -1,8 +1,8 @@
 #!/bin/sh
 # qx-redact against the plain ffmpeg program: both transcode the same generated 1920x1080 H.264
 # clip of 600 frames with the same x264 settings (medium, crf 18, 4:2:0); qx-redact also decodes
-# through the plug-in, tracks one target and covers it. Two interleaved rounds; the best time of
-# each side counts. Usage: bench/redact.sh BENCH_BUILD_DIR
+# through the plug-in (indexing the clip first, as on a first run), tracks one target and covers
+# it. Two interleaved rounds; the best time of each side counts. Usage: bench/redact.sh BENCH_BUILD_DIR
 set -eu
 dir=${1:-build-bench}
 limit=1.15
@@ -27,6 +27,7 @@ for round in 1 2; do
     t0=$(now)
     "$ffmpeg" -nostdin -hide_banner -loglevel error -y -i "$clip" -an \
         -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p "$work/ffmpeg.mp4"
+    rm -f "$clip.idx"  # time a first run, which has to index the clip
     t1=$(now)
     "$dir/bin/qx-redact" "$clip" -o "$work/redacted.mp4" --target "$target" --force --quiet
     t2=$(now)

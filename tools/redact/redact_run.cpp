@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "contact_sheet.h"
 #include "encoder_frame.h"
+#include "frame_pipeline.h"
 #include "exit_codes.h"
 #include "interrupt.h"
 #include "pending_output.h"
@@ -34,10 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr double kIndexNoteSeconds = 3.0;  // a long file's indexing says now and then how far it got
 
-struct Failure {
-    int code = kExitOk;
-    std::string message;
-};
+using Failure = RunFailure;
 
 std::string rect_text(const Rect& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
@@ -189,23 +187,14 @@ std::optional<Failure> Run::work() {
 
 std::optional<Failure> Run::frames(VideoReader& in, VideoWriter& out, TargetSet& targets, int last,
                                   ProgressReporter& progress) {
-    EncoderFrame work(in.width(), in.height());
-    qx_bitmap_st picture{};
-    QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(work.stride()), work.data());
-    std::string error;
     std::vector<Rect> boxes;
-    for (int n = 0; n < in.frame_count(); ++n) {
-        if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
-        const uint8_t* src = in.read(n, &error);
-        if (!src) return Failure{kExitInputUnreadable, m_o.input + ": frame " + std::to_string(n) + ": " + error};
-        work.load(src, in.stride());
-        if (n <= last) {
-            // The trackers see the frame as decoded: a mosaic of one target must not blind another.
-            qx_bitmap_st decoded{};
-            QX_BMP_SetInfo(&decoded, in.width(), in.height(), 24, static_cast<int>(in.stride()),
-                           const_cast<uint8_t*>(src));
-            if (!targets.track(n, decoded, &error)) return Failure{kExitFailure, m_o.input + ": " + error};
-        }
+    const auto work = [&](int n, EncoderFrame& frame) -> std::optional<Failure> {
+        qx_bitmap_st picture{};
+        QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(frame.stride()), frame.data());
+        std::string error;
+        // All trackers look before any mosaic goes on: a mosaic over one target must not blind
+        // the tracker of another.
+        if (n <= last && !targets.track(n, picture, &error)) return Failure{kExitFailure, m_o.input + ": " + error};
         const bool covered = n >= m_from && n <= last;
         boxes.assign(targets.targets().size(), Rect{});
         m_lost_frames.resize(targets.targets().size(), 0);
@@ -215,19 +204,17 @@ std::optional<Failure> Run::frames(VideoReader& in, VideoWriter& out, TargetSet&
             if (!covered) continue;
             if (is_lost(t.result)) ++m_lost_frames[static_cast<size_t>(t.number - 1)];
             if (!apply_mosaic(&picture, t.cover, m_block))
-                return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) + ": the mosaic filter refused target " +
-                                                 std::to_string(t.number) + " at " + rect_text(t.cover)};
+                return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) +
+                                                 ": the mosaic filter refused target " + std::to_string(t.number) +
+                                                 " at " + rect_text(t.cover)};
             boxes[static_cast<size_t>(t.number - 1)] = t.cover;
         }
-        work.pad();
-        if (m_sheet && m_sheet->wants(n)) m_sheet->add(n, work.data(), work.stride(), boxes);
-        if (!out.add(work.data(), n, &error)) {
-            if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
-            return Failure{kExitEncodingFailed, m_o.output + ": frame " + std::to_string(n) + ": " + error};
-        }
+        frame.pad();
+        if (m_sheet && m_sheet->wants(n)) m_sheet->add(n, frame.data(), frame.stride(), boxes);
         progress.update(n + 1);
-    }
-    return std::nullopt;
+        return std::nullopt;
+    };
+    return run_frame_pipeline(in, out, m_o.input, m_o.output, work);
 }
 
 void Run::summary(const VideoReader& in, const TargetSet& targets, double seconds, bool audio_reencoded) {
