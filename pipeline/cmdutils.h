@@ -164,5 +164,6 @@ private:
 // Lists the options of an FFmpeg class that carry `flags` (through the FFmpeg log).
 void print_class_options(const AVClass* c, int flags);
 
-// Prints the banner into the FFmpeg log (version, tool chain, configuration, library versions).
-void show_banner_lines();
+// Prints the banner into the FFmpeg log at `level` (version, tool chain, configuration, library
+// versions).
+void show_banner_lines(int level);

@@ -132,14 +132,14 @@ void print_codecs(bool encoders) {
 
 }  // namespace
 
-void show_banner_lines() {
+void show_banner_lines(int level) {
     const char* indent = "  ";
-    av_log(nullptr, AV_LOG_INFO, "%s version %s", cmdutils::kProgramName, av_version_info());
-    av_log(nullptr, AV_LOG_INFO, "\n");
-    av_log(nullptr, AV_LOG_INFO, "%sbuilt with %s\n", indent, "gcc " __VERSION__);
-    av_log(nullptr, AV_LOG_INFO, "%sconfiguration: %s\n", indent, avutil_configuration());
-    configuration_mismatch_lines(AV_LOG_INFO, indent);
-    version_lines(AV_LOG_INFO, indent);
+    av_log(nullptr, level, "%s version %s", cmdutils::kProgramName, av_version_info());
+    av_log(nullptr, level, "\n");
+    av_log(nullptr, level, "%sbuilt with %s\n", indent, "gcc " __VERSION__);
+    av_log(nullptr, level, "%sconfiguration: %s\n", indent, avutil_configuration());
+    configuration_mismatch_lines(level, indent);
+    version_lines(level, indent);
 }
 
 int cmdutils::show_version(const char*, const char*) {

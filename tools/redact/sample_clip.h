@@ -35,7 +35,7 @@ Rect sample_target_rect(const SampleClipSpec& spec, int frame);
 void render_sample_frame(const SampleClipSpec& spec, int frame, BgrImage* out);
 
 // The argument vector that encodes raw bgr24 frames from standard input into `path` (H.264 in
-// 4:2:0, AAC audio when the spec has audio).
+// 4:2:0, AAC audio when the recipe asks for audio).
 std::vector<std::string> sample_encode_arguments(const std::string& ffmpeg, const SampleClipSpec& spec,
                                                  const std::string& path);
 
