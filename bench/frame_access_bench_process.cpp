@@ -2,6 +2,10 @@
 
 #include <qx/support/process.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -167,6 +171,9 @@ int measure_process_main(int argc, char** argv) {
         std::fprintf(stderr, "%s measure reader path frames requests seed\n", kMeasureFlag);
         return 2;
     }
+    // The readers' FFmpeg warns on every frame of some files (swscale on JPEG-range pixel formats),
+    // which would bury the benchmark's own output; errors still show.
+    av_log_set_level(AV_LOG_ERROR);
     try {
         measure_request_st rq;
         rq.measure = measure_named(argv[0]);
