@@ -131,16 +131,7 @@ std::optional<Failure> Run::work() {
             std::fprintf(m_err, "qx-redact: indexing %s: %d frames so far\n", m_o.input.c_str(), frames);
         last_note = now;
     };
-    if (!in.open(input, indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
-    const int count = in.frame_count();
-    if (m_o.from >= count)
-        return Failure{kExitUsage, "--from " + std::to_string(m_o.from) + ": " + m_o.input + " has only " +
-                                       std::to_string(count) + " frames"};
-    const int last = m_o.to < 0 ? count - 1 : std::min(m_o.to, count - 1);
-    std::vector<TargetSpec> specs;
-    if (auto f = resolve_targets(m_o, in, last, &specs)) return f;
-    m_from = m_o.from;
-    m_block = m_o.block > 0 ? m_o.block : default_block_size(in.width(), in.height());
+    if (!in.open(input, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
 
     PendingOutput video(m_o.output, m_o.keep_audio ? "video" : "partial");
     std::optional<PendingOutput> muxed;
@@ -150,9 +141,8 @@ std::optional<Failure> Run::work() {
     if (!m_o.preview_path.empty()) preview.emplace(m_o.preview_path, "partial");
     for (PendingOutput* p : {&video, muxed ? &*muxed : nullptr, tracks ? &*tracks : nullptr, preview ? &*preview : nullptr})
         if (p && !p->create(&error)) return Failure{kExitOutputUnwritable, error};
-    if (tracks && !m_csv.open(tracks->temp_path(), &error)) return Failure{kExitOutputUnwritable, error};
-    if (preview) m_sheet = std::make_unique<ContactSheet>(m_from, last, in.width(), in.height());
 
+    // The encoder's ffmpeg starts while the decoder indexes the input.
     EncodeSettings settings;
     settings.width = even_size(in.width());
     settings.height = even_size(in.height());
@@ -161,6 +151,19 @@ std::optional<Failure> Run::work() {
     settings.preset = m_o.preset;
     VideoWriter out;
     if (!out.open(video.temp_path(), settings, &error)) return Failure{kExitEncodingFailed, m_o.output + ": " + error};
+    if (!in.wait_for_index(indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
+
+    const int count = in.frame_count();
+    if (m_o.from >= count)
+        return Failure{kExitUsage, "--from " + std::to_string(m_o.from) + ": " + m_o.input + " has only " +
+                                       std::to_string(count) + " frames"};
+    const int last = m_o.to < 0 ? count - 1 : std::min(m_o.to, count - 1);
+    std::vector<TargetSpec> specs;
+    if (auto f = resolve_targets(m_o, in, last, &specs)) return f;
+    m_from = m_o.from;
+    m_block = m_o.block > 0 ? m_o.block : default_block_size(in.width(), in.height());
+    if (tracks && !m_csv.open(tracks->temp_path(), &error)) return Failure{kExitOutputUnwritable, error};
+    if (preview) m_sheet = std::make_unique<ContactSheet>(m_from, last, in.width(), in.height());
 
     TargetSet targets(specs, in.width(), in.height(), m_o.fail_secure);
     ProgressReporter progress(m_err, progress_style_for(m_err, m_o.quiet), count);

@@ -30,7 +30,7 @@ std::string hex(int code) {
 
 VideoReader::~VideoReader() { Decoder_Destroy(m_decoder); }
 
-bool VideoReader::open(const std::string& path, const std::function<void(int)>& on_indexing, std::string* error) {
+bool VideoReader::open(const std::string& path, std::string* error) {
     std::wstring wide;
     if (!to_wide_path(path, &wide, error)) return false;
     m_decoder = Decoder_Create();
@@ -50,16 +50,6 @@ bool VideoReader::open(const std::string& path, const std::function<void(int)>& 
         *error = "the decoder gave no description of the video";
         return false;
     }
-    // Reading frame by frame is much faster once the decoder has indexed the whole file, and the
-    // index gives the exact frame count, so the run waits for it.
-    const auto deadline = std::chrono::steady_clock::now() + kCountWait;
-    int pos = Decoder_GetBufferingPos(m_decoder);
-    while (pos >= 0 && !interrupted() && std::chrono::steady_clock::now() < deadline) {
-        if (on_indexing) on_indexing(pos);
-        std::this_thread::sleep_for(kCountPoll);
-        pos = Decoder_GetBufferingPos(m_decoder);
-    }
-    if (pos < 0) info.frameCount = -pos;
     m_width = info.width;
     m_height = info.height;
     m_stride = static_cast<size_t>(info.bytePerLine);
@@ -69,6 +59,18 @@ bool VideoReader::open(const std::string& path, const std::function<void(int)>& 
         *error = "the decoder reported an unusable picture size";
         return false;
     }
+    return true;
+}
+
+bool VideoReader::wait_for_index(const std::function<void(int)>& on_indexing, std::string* error) {
+    const auto deadline = std::chrono::steady_clock::now() + kCountWait;
+    int pos = Decoder_GetBufferingPos(m_decoder);
+    while (pos >= 0 && !interrupted() && std::chrono::steady_clock::now() < deadline) {
+        if (on_indexing) on_indexing(pos);
+        std::this_thread::sleep_for(kCountPoll);
+        pos = Decoder_GetBufferingPos(m_decoder);
+    }
+    if (pos < 0) m_frame_count = -pos;
     if (m_frame_count < 1) {
         *error = "the decoder found no frames";
         return false;

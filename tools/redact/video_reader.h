@@ -16,10 +16,13 @@ public:
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
 
-    // Opens `path`, waits until the decoder has indexed it (`on_indexing` hears the number of
-    // frames indexed so far while it waits) and learns its size, frame count and rate. False
-    // with a reason.
-    bool open(const std::string& path, const std::function<void(int)>& on_indexing, std::string* error);
+    // Opens `path` and learns its size and rate. False with a reason.
+    bool open(const std::string& path, std::string* error);
+
+    // Waits until the decoder has indexed the file (`on_indexing` hears the number of frames
+    // indexed so far): reading frame by frame is much faster then, and the index gives the exact
+    // frame count. False with a reason when there are no frames.
+    bool wait_for_index(const std::function<void(int)>& on_indexing, std::string* error);
 
     // The 24-bit picture of `frame` (rows top-down, `stride()` bytes apart), valid until the next
     // read. Null with a reason when the decoder cannot deliver that frame.
