@@ -30,7 +30,8 @@ Options:
   --tracks FILE       write a CSV line per frame and target: frame,target,x,y,w,h,result
                       (result: anchored, accepted, rejected or no-room)
   --preview FILE.png  write a contact sheet of 12 evenly spaced frames with the boxes drawn
-  --no-audio          leave the audio out (by default the source's audio is copied as it is)
+  --no-audio          leave the audio out (by default the source's audio is copied as it is,
+                      or encoded as AAC when OUTPUT's container cannot hold it)
   --fail-secure       while the tracker loses a target, keep covering its last position and
                       grow the mosaic by a quarter of the target's size per frame, up to the
                       whole frame, until the target is found again
