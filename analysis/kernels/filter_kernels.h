@@ -36,13 +36,14 @@ Gauss7Kernel makeGauss7Kernel(double sigma, int bitPerPixel);
     void conv3x3Row(const float* above, const float* row, const float* below, uint8_t* out,        \
                     int width, int bytes, const Conv3x3Kernel& kernel);                            \
     /* out[i] = clamp(trunc(sum over k of w[k] * taps[k][i])) for i < count, summed k = 0..6 in    \
-       doubles; taps and out as floats holding byte samples (the blur of 8-bit pictures). */        \
-    void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel); \
-    void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count,                  \
-                             const Gauss7Kernel& kernel);                                          \
-    /* The same on samples of `bytes` (the blur of 9- to 16-bit pictures). */                      \
+       doubles (the blur of 9- to 16-bit pictures; bytes too). */                                  \
     void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes,                  \
                 const Gauss7Kernel& kernel);                                                       \
+    /* count (1 to 4) output rows of the blur of an 8-bit picture from the count + 6 source rows   \
+       around them: blurred[r][x] = the sum above of rows[r .. r + 6][x] for x < width, held as a \
+       float; then out[r][x] = the sum of blurred[r][x - 3 .. x + 3] for 3 <= x <= width - 4. */  \
+    void gauss7Bytes(const uint8_t* const* rows, int count, float* const* blurred,                 \
+                     uint8_t* const* out, int width, const Gauss7Kernel& kernel);                  \
     /* out[x] = largest of row[x - 3 .. x + 2] that lies in the row (unsigned samples). */          \
     void maxRow6(const uint8_t* row, uint8_t* out, int width, int bytes);                          \
     /* out[x] = largest of rows[0 .. count - 1][x]. */                                             \

@@ -1,9 +1,11 @@
 // The filter kernels built for speed: plain loops over fixed sample types that the compiler
 // vectorises (-O3). Nothing is contracted into fused multiply-adds behind our back, so the results
-// match the scalar twins bit for bit; the 8-bit blur uses them on purpose, inside its error bound.
+// match the scalar twins bit for bit; the AVX2 form of the 8-bit blur (gauss7_avx2.cpp) uses them on
+// purpose, inside its error bound.
 #include <algorithm>
 
 #include "filter_kernels.h"
+#include "gauss7_avx2.h"
 #include "sample_access.h"
 
 #ifdef QX_KERNEL_CLONES
@@ -60,49 +62,45 @@ QX_BODY void gaussDouble(const uint8_t* const taps[7], uint8_t* __restrict out, 
     }
 }
 
-inline double gaussExactF(const float* const taps[7], int i, const double* w) {
+// Samples (bytes, or bytes held in floats) summed again in doubles, in the reference order.
+template <class In> double gaussExact(const In* const taps[7], int i, const double* w) {
     double s = w[0] * static_cast<double>(taps[0][i]);
     for (int k = 1; k < 7; ++k) s += w[k] * static_cast<double>(taps[k][i]);
     return s;
 }
 
-struct MulAdd {
-    static float madd(float a, float b, float c) { return a * b + c; }
-};
-struct FusedMulAdd {  // only where the build targets FMA hardware: otherwise a library call
-    static float madd(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
-};
-
-// Byte samples held in floats. The float sum (symmetric weights paired) is within the slack of the
+// Byte samples summed in floats. The float sum (symmetric weights paired) is within the slack of the
 // double sum; where an integer lies within the slack of it, the truncations could differ, and that
 // pixel is summed again in doubles, the defined precision (about one pixel in two thousand).
-template <class Out, class M = MulAdd>
-QX_BODY void gaussFloats(const float* const taps[7], Out* __restrict out, int count, const Gauss7Kernel& g) {
+template <class In, class Out>
+QX_BODY void gaussFloats(const In* const taps[7], Out* __restrict out, int count, const Gauss7Kernel& g) {
     constexpr int kSpan = 1024, kBlock = 32;
-    const float* __restrict t0 = taps[0];
-    const float* __restrict t1 = taps[1];
-    const float* __restrict t2 = taps[2];
-    const float* __restrict t3 = taps[3];
-    const float* __restrict t4 = taps[4];
-    const float* __restrict t5 = taps[5];
-    const float* __restrict t6 = taps[6];
+    const In* __restrict t0 = taps[0];
+    const In* __restrict t1 = taps[1];
+    const In* __restrict t2 = taps[2];
+    const In* __restrict t3 = taps[3];
+    const In* __restrict t4 = taps[4];
+    const In* __restrict t5 = taps[5];
+    const In* __restrict t6 = taps[6];
     const float outer = g.weightF[0], far = g.weightF[1], near = g.weightF[2], centre = g.weightF[3];
     const float slack = g.slack;
-    auto exact = [&](int i) { return static_cast<Out>(static_cast<int>(std::min(gaussExactF(taps, i, g.weight), 255.0))); };
+    const int top = g.maxValue;
+    auto exact = [&](int i) { return static_cast<Out>(static_cast<int>(std::min(gaussExact(taps, i, g.weight), double(top)))); };
     if (!g.byteFloatPath) {
         for (int i = 0; i < count; ++i) out[i] = exact(i);
         return;
     }
+    auto pair = [](In a, In b) { return static_cast<float>(a + b); };  // exact: integers below 2^24
     int32_t differs[kSpan];
     for (int base = 0; base < count; base += kSpan) {
         const int n = std::min(kSpan, count - base);
         for (int j = 0; j < n; ++j) {
             const int i = base + j;
-            const float s = M::madd(outer, t0[i] + t6[i], M::madd(far, t1[i] + t5[i], M::madd(near, t2[i] + t4[i], centre * t3[i])));
+            const float s = outer * pair(t0[i], t6[i]) + (far * pair(t1[i], t5[i]) + (near * pair(t2[i], t4[i]) + centre * static_cast<float>(t3[i])));
             const int lo = static_cast<int>(s - slack);
             const int hi = static_cast<int>(s + slack);
             differs[j] = lo ^ hi;
-            out[i] = static_cast<Out>(std::min(lo, 255));
+            out[i] = static_cast<Out>(std::min(lo, top));
         }
         for (int b = 0; b < n; b += kBlock) {
             const int end = std::min(n, b + kBlock);
@@ -220,16 +218,7 @@ QX_KERNEL void conv3x3Row(const float* above, const float* row, const float* bel
 }
 
 #ifdef QX_KERNEL_CLONES
-// With fused multiply-adds the float sums only get closer to the exact ones: the slack still holds.
-#define QX_FMA_KERNEL __attribute__((target("avx2,fma")))
 namespace {
-QX_FMA_KERNEL void gauss7FloatsFma(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
-    gaussFloats<float, FusedMulAdd>(taps, out, count, kernel);
-}
-QX_FMA_KERNEL void gauss7FloatsToBytesFma(const float* const taps[7], uint8_t* out, int count,
-                                          const Gauss7Kernel& kernel) {
-    gaussFloats<uint8_t, FusedMulAdd>(taps, out, count, kernel);
-}
 bool hasFma() {
     static const bool has = [] {
         __builtin_cpu_init();  // may run before the library's constructors
@@ -240,18 +229,18 @@ bool hasFma() {
 }  // namespace
 #endif
 
-void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
+QX_KERNEL void gauss7Bytes(const uint8_t* const* rows, int count, float* const* blurred, uint8_t* const* out,
+                           int width, const Gauss7Kernel& kernel) {
 #ifdef QX_KERNEL_CLONES
-    if (hasFma()) return gauss7FloatsFma(taps, out, count, kernel);
+    if (kernel.byteFloatPath && kernel.maxValue == 255 && hasFma())
+        return avx2::gauss7Bytes(rows, count, blurred, out, width, kernel);
 #endif
-    gaussFloats<float>(taps, out, count, kernel);
-}
-
-void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count, const Gauss7Kernel& kernel) {
-#ifdef QX_KERNEL_CLONES
-    if (hasFma()) return gauss7FloatsToBytesFma(taps, out, count, kernel);
-#endif
-    gaussFloats<uint8_t>(taps, out, count, kernel);
+    for (int r = 0; r < count; ++r) {
+        gaussFloats<uint8_t, float>(rows + r, blurred[r], width, kernel);
+        const float* taps[7];
+        for (int k = 0; k < 7; ++k) taps[k] = blurred[r] + k;
+        gaussFloats<float, uint8_t>(taps, out[r] + 3, width - 6, kernel);
+    }
 }
 
 QX_KERNEL void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes, const Gauss7Kernel& kernel) {

@@ -48,20 +48,21 @@ template <class Sample> double gaussSum(const Sample& sample, const Gauss7Kernel
 
 }  // namespace
 
-void gauss7Floats(const float* const taps[7], float* out, int count, const Gauss7Kernel& kernel) {
-    for (int i = 0; i < count; ++i)
-        out[i] = static_cast<float>(static_cast<uint32_t>(gaussSum([&](int k) { return taps[k][i]; }, kernel)));
-}
-
-void gauss7FloatsToBytes(const float* const taps[7], uint8_t* out, int count, const Gauss7Kernel& kernel) {
-    for (int i = 0; i < count; ++i)
-        out[i] = static_cast<uint8_t>(static_cast<uint32_t>(gaussSum([&](int k) { return taps[k][i]; }, kernel)));
-}
-
 void gauss7(const uint8_t* const taps[7], uint8_t* out, int count, int bytes, const Gauss7Kernel& kernel) {
     for (int i = 0; i < count; ++i)
         storeAt(out, i, bytes,
                 static_cast<uint32_t>(gaussSum([&](int k) { return sampleAt(taps[k], i, bytes); }, kernel)));
+}
+
+void gauss7Bytes(const uint8_t* const* rows, int count, float* const* blurred, uint8_t* const* out, int width,
+                 const Gauss7Kernel& kernel) {
+    for (int r = 0; r < count; ++r) {
+        float* b = blurred[r];
+        for (int x = 0; x < width; ++x)
+            b[x] = static_cast<float>(static_cast<uint32_t>(gaussSum([&](int k) { return rows[r + k][x]; }, kernel)));
+        for (int x = 3; x < width - 3; ++x)
+            out[r][x] = static_cast<uint8_t>(static_cast<uint32_t>(gaussSum([&](int k) { return b[x - 3 + k]; }, kernel)));
+    }
 }
 
 void maxRow6(const uint8_t* row, uint8_t* out, int width, int bytes) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -99,32 +100,43 @@ TEST_P(KernelTwins, Gaussian) {
     }
 }
 
-// The float forms that blur 8-bit pictures, against the scalar sums of the same samples.
-TEST_P(KernelTwins, GaussianOnFloats) {
+// The blur of 8-bit rows (float sums checked against their error bound) for one to four output
+// rows at once, against the scalar sums of the same samples and the two passes of double sums.
+TEST_P(KernelTwins, GaussianOnBytes) {
     if (depth().bytes != 1) return;
     std::mt19937 rng(seed());
-    const Rows in(width(), 1, 7, 256, rng);
-    std::vector<float> rows[7];
-    const float* taps[7];
-    const uint8_t* byteTaps[7];
-    for (int k = 0; k < 7; ++k) {
-        rows[k] = floatsOf(in[k], width(), 1);
-        taps[k] = rows[k].data();
-        byteTaps[k] = in[k];
-    }
-    for (double sigma : kSigmas) {
-        const Gauss7Kernel kernel = makeGauss7Kernel(sigma, 8);
-        std::vector<float> fa(width(), -1), fb(width(), -1);
-        fast::gauss7Floats(taps, fa.data(), width(), kernel);
-        scalar::gauss7Floats(taps, fb.data(), width(), kernel);
-        EXPECT_EQ(fa, fb) << "sigma " << sigma;
-        auto a = output(width(), 1), b = a, c = a;
-        fast::gauss7FloatsToBytes(taps, a.data() + 1, width(), kernel);
-        scalar::gauss7FloatsToBytes(taps, b.data() + 1, width(), kernel);
-        scalar::gauss7(byteTaps, c.data() + 1, width(), 1, kernel);
-        EXPECT_EQ(a, b) << "sigma " << sigma;
-        EXPECT_EQ(b, c) << "sigma " << sigma;
-    }
+    const Rows in(width(), 1, 10, 256, rng);
+    const uint8_t* rows[10];
+    for (int k = 0; k < 10; ++k) rows[k] = in[k];
+    for (double sigma : kSigmas)
+        for (int count = 1; count <= 4; ++count) {
+            SCOPED_TRACE("sigma " + std::to_string(sigma) + ", " + std::to_string(count) + " rows");
+            const Gauss7Kernel kernel = makeGauss7Kernel(sigma, 8);
+            std::vector<std::vector<float>> fa(count, std::vector<float>(width(), -1)), fb = fa;
+            std::vector<std::vector<uint8_t>> a(count, output(width(), 1)), b = a, c = a;
+            float* fastBlurred[4];
+            float* scalarBlurred[4];
+            uint8_t* fastOut[4];
+            uint8_t* scalarOut[4];
+            for (int r = 0; r < count; ++r) {
+                fastBlurred[r] = fa[r].data();
+                scalarBlurred[r] = fb[r].data();
+                fastOut[r] = a[r].data() + 1;
+                scalarOut[r] = b[r].data() + 1;
+            }
+            fast::gauss7Bytes(rows, count, fastBlurred, fastOut, width(), kernel);
+            scalar::gauss7Bytes(rows, count, scalarBlurred, scalarOut, width(), kernel);
+            EXPECT_EQ(fa, fb);
+            EXPECT_EQ(a, b);
+            for (int r = 0; r < count; ++r) {
+                auto vertical = output(width(), 1);
+                scalar::gauss7(rows + r, vertical.data() + 1, width(), 1, kernel);
+                const uint8_t* taps[7];
+                for (int k = 0; k < 7; ++k) taps[k] = vertical.data() + 1 + k;
+                if (width() > 6) scalar::gauss7(taps, c[r].data() + 4, width() - 6, 1, kernel);
+            }
+            EXPECT_EQ(b, c);
+        }
 }
 
 TEST_P(KernelTwins, Maximum) {
@@ -173,19 +185,24 @@ INSTANTIATE_TEST_SUITE_P(Widths, KernelTwins, ::testing::Combine(::testing::Valu
                          });
 
 // Uniform rows make the weighted sums land near integers (sum of the weights times the value),
-// where a float sum could truncate differently: every byte value and many sigmas.
+// where a float sum could truncate differently: every byte value and many sigmas, both passes.
 TEST(GaussianTwins, UniformBytesAcrossSigmas) {
-    std::vector<float> row(40);
-    const float* taps[7];
-    for (int k = 0; k < 7; ++k) taps[k] = row.data() + k;
+    constexpr int kWidth = 40;
+    std::vector<uint8_t> row(kWidth);
+    const uint8_t* rows[7];
+    for (int k = 0; k < 7; ++k) rows[k] = row.data();
     for (int step = 1; step <= 400; ++step) {
         const double sigma = step * 0.01;
         const Gauss7Kernel kernel = makeGauss7Kernel(sigma, 8);
         for (int v = 0; v < 256; ++v) {
-            std::fill(row.begin(), row.end(), static_cast<float>(v));
-            uint8_t a[33], b[33];
-            fast::gauss7FloatsToBytes(taps, a, 33, kernel);
-            scalar::gauss7FloatsToBytes(taps, b, 33, kernel);
+            std::fill(row.begin(), row.end(), static_cast<uint8_t>(v));
+            float fa[kWidth], fb[kWidth];
+            uint8_t a[kWidth] = {}, b[kWidth] = {};
+            float* blurred[] = {fa, fb};
+            uint8_t* out[] = {a, b};
+            fast::gauss7Bytes(rows, 1, blurred, out, kWidth, kernel);
+            scalar::gauss7Bytes(rows, 1, blurred + 1, out + 1, kWidth, kernel);
+            ASSERT_TRUE(std::equal(fa, fa + kWidth, fb)) << "sigma " << sigma << " value " << v;  // -0 == 0
             ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "sigma " << sigma << " value " << v;
         }
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "test_image.h"
 
@@ -174,6 +175,23 @@ TEST(GrayFilters, GaussianInPlaceEqualsCopy) {
     ASSERT_EQ(0, QX_Filter_Gaussian(copy.bmp(), out.bmp(), 1.3));
     ASSERT_EQ(0, QX_Filter_Gaussian(img.bmp(), img.bmp(), 1.3));
     EXPECT_TRUE(img.samePixels(out));
+}
+
+// Pictures tall enough for many batches of rows and wide enough for whole vector blocks, filtered
+// onto themselves: the rows still to be read must survive the rows already written.
+TEST(GrayFilters, GaussianInPlaceOnLargerPicturesMatchesTheModel) {
+    std::mt19937 rng(12);
+    for (const auto& [width, height, bits] : {std::tuple{100, 37, 8}, {77, 18, 8}, {100, 37, 12}})
+        for (double sigma : {1.0, 0.1}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(bits) +
+                         " bits, sigma " + std::to_string(sigma));
+            TestImage img(width, height, bits);
+            img.randomise(rng, 1u << bits);
+            TestImage expected = img;
+            modelGaussian(img, expected, sigma);
+            ASSERT_EQ(0, QX_Filter_Gaussian(img.bmp(), img.bmp(), sigma));
+            EXPECT_TRUE(img.samePixels(expected));
+        }
 }
 
 TEST(GrayFilters, MaximumSpreadsOnePixelOverItsWindow) {
