@@ -37,7 +37,7 @@ TEST(RedactVideoWriter, WritesExactlyTheFramesGivenAtTheirRateIn420) {
         qx_redact::render_sample_frame(spec, n, &frame);
         work.load(frame.pixels.data(), frame.stride());
         work.pad();
-        ASSERT_TRUE(writer.add(work.data(), n, &error)) << error;
+        ASSERT_TRUE(writer.add(work.data(), &error)) << error;
         sent.push_back(work.padded());
     }
     ASSERT_TRUE(writer.finish(&error)) << error;
@@ -71,7 +71,7 @@ TEST(RedactVideoWriter, AnOutputFfmpegCannotWriteIsAnError) {
     const std::string path = (fs::current_path() / "missing-folder" / "x.mp4").string();
     bool ok = writer.open(path, settings, &error);
     BgrImage frame(64, 48);
-    for (int n = 0; ok && n < 5; ++n) ok = writer.add(frame.pixels.data(), n, &error);
+    for (int n = 0; ok && n < 5; ++n) ok = writer.add(frame.pixels.data(), &error);
     if (ok) ok = writer.finish(&error);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());

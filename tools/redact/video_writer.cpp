@@ -29,10 +29,10 @@ bool VideoWriter::open(const std::string& path, const EncodeSettings& settings, 
     return true;
 }
 
-bool VideoWriter::add(const uint8_t* bgr, int frame, std::string* error) {
+bool VideoWriter::add(const uint8_t* bgr, std::string* error) {
     const int rc = Encoder_AddFrame(m_encoder, nullptr, const_cast<uint8_t*>(bgr), nullptr);
     if (rc <= 0) {
-        *error = "the encoder did not take frame " + std::to_string(frame) + " (the ffmpeg program stopped?)";
+        *error = "the encoder did not take the frame (the ffmpeg program stopped; its own message is above)";
         return false;
     }
     return true;

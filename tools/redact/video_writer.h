@@ -21,7 +21,7 @@ public:
     bool open(const std::string& path, const EncodeSettings& settings, std::string* error);
 
     // Writes one packed bgr24 frame of the settings' size. False with a reason.
-    bool add(const uint8_t* bgr, int frame, std::string* error);
+    bool add(const uint8_t* bgr, std::string* error);
 
     // Finishes the file: the encoder's input ends and its child completes the output.
     bool finish(std::string* error);
