@@ -96,12 +96,3 @@ void* DecoderFFmpeg::GetFrame() {
     return m_frame;
 }
 
-void* DecoderFFmpeg::GetCachedFrame(int index) {
-    SetPosition(index);
-    return GetFrame();
-}
-
-void* DecoderFFmpeg::GetCachedFrameImage(int index) {
-    SetPosition(index);
-    return GetFrameImage();
-}

@@ -38,8 +38,6 @@ public:
     // transcoder's picture when the out record asks for a conversion. Owned by the player; valid
     // until the next GetFrame, SetPosition, Load or Close.
     void* GetFrame() override;
-    void* GetCachedFrame(int index) override;
-    void* GetCachedFrameImage(int index) override;
 
 private:
     ffplay_ct m_player;
