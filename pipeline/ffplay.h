@@ -115,7 +115,11 @@ protected:
 
     win_condition_ct m_frameDelivered;  // signalled by every delivery and when the stream closes
     wcs_mutex_ct m_deliveryLock;
-    win_condition_ct m_requestCond;     // wakes the video thread from its pause sleep
+    // The video thread's pause: it checks `paused` and the abort flag and waits under
+    // m_requestLock; whoever clears `paused` (toggle_pause) or stops the stream signals
+    // m_requestCond holding it. m_requestLock is taken last, after any other lock.
+    wcs_mutex_ct m_requestLock;
+    win_condition_ct m_requestCond;
     bool m_sdlStarted = false;
 };
 

@@ -49,10 +49,7 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
     const int count = m_frameCount.load();
     n = std::max(0, count > 0 ? std::min(n, count - 1) : n);
     m_seekTarget = n;
-    if (notify) {
-        m_sequential = n == m_requested.exchange(n) + 1;
-        m_requestCond.Signal();
-    }
+    if (notify) m_sequential = n == m_requested.exchange(n) + 1;
     if (notify && n == m_display.load()) return old;  // already in the output picture
     if (seek_pending(is)) return old;  // the video thread aims at the last requested number
     if (notify) {
@@ -66,7 +63,6 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
             if (is->paused.load() && m_state.load() == QX_PLAY_PAUSED && m_decoded.load() < n + read_ahead(is)) {
                 m_state = QX_PLAY_RUNNING;
                 toggle_pause(is, false);
-                m_requestCond.Signal();
             }
             return n;
         }
@@ -78,14 +74,12 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
         if (m_state.load() == QX_PLAY_PAUSED) m_state = QX_PLAY_RUNNING;
         toggle_pause(is, false);
         is->continueReadThread.Signal();
-        m_requestCond.Signal();
         return plan.target;
     }
     const int target = std::max(0, plan.target);
     stream_seek(is, seek_position(target), is->seekByBytes, target == 0);
     toggle_pause(is, false);
     is->continueReadThread.Signal();
-    m_requestCond.Signal();
     return old;
 }
 
@@ -101,5 +95,4 @@ void ffplay::resume_indexing() {
     toggle_pause(is, false);
     m_state = QX_PLAY_INDEXING;
     is->continueReadThread.Signal();
-    m_requestCond.Signal();
 }

@@ -235,7 +235,10 @@ void ffplay::stream_component_close(stream_state_st* is) {
 void ffplay::stream_close(stream_state_st* is) {
     is->abortRequest = 1;
     is->continueReadThread.Signal();
-    m_requestCond.Signal();
+    {
+        sync_lock_guard hold(m_requestLock);  // the paused video thread checks the flag under it
+        m_requestCond.Signal();
+    }
     if (is->readTid) SDL_WaitThread(is->readTid, nullptr);
     is->readTid = nullptr;
     stream_component_close(is);

@@ -91,8 +91,15 @@ int ffplay::frame_number(stream_state_st* is, const AVFrame* frame) {
 }
 
 void ffplay::toggle_pause(stream_state_st* is, bool pause) {
-    is->paused = pause ? 1 : 0;
-    if (pause) m_state = QX_PLAY_PAUSED;
+    if (pause) {
+        is->paused = 1;
+        m_state = QX_PLAY_PAUSED;
+        return;
+    }
+    // Cleared under the lock the video thread checks and waits under: it either sees the flag
+    // clear or is already waiting when the signal comes.
+    sync_lock_guard hold(m_requestLock);
+    if (is->paused.exchange(0)) m_requestCond.Signal();
 }
 
 int ffplay::queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int serial) {
@@ -218,7 +225,10 @@ int ffplay::video_thread(stream_state_st* is) {
 
     while (!is->abortRequest.load()) {
         if (is->paused.load()) {
-            m_requestCond.WaitTimeout(nullptr, kPausePollMs);
+            // Checked and waited for under the lock of every thread that unpauses or stops this one,
+            // so its wake-up cannot come between the check and the wait and be lost.
+            sync_lock_guard hold(m_requestLock);
+            if (is->paused.load() && !is->abortRequest.load()) m_requestCond.WaitTimeout(&m_requestLock, kPausePollMs);
             continue;
         }
         const int r = decoder_decode_frame(is, frame.get());
