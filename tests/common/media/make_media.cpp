@@ -5,11 +5,11 @@
 
 #include <qx_test/test_env.h>
 
+#include <qx/support/process.h>
+
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,8 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace qx_test::media {
 namespace {
@@ -37,16 +35,11 @@ void encode(const std::vector<std::string>& args, int width, int height, int fra
     int pipefd[2];
     if (::pipe2(pipefd, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     fd_guard rd{pipefd[0]}, wr{pipefd[1]};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, rd.fd, 0);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+    qx::support::child_process_ct ffmpeg;
+    qx::support::child_options_st options;
+    options.stdinFd = rd.fd;
+    if (const int rc = ffmpeg.start(args[0], args, options); rc != 0)
+        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
     ::close(rd.fd);
     rd.fd = -1;
 
@@ -70,11 +63,8 @@ void encode(const std::vector<std::string>& args, int width, int height, int fra
     }
     ::close(wr.fd);
     wr.fd = -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (writeFailed || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("ffmpeg failed making " + args.back());
+    ffmpeg.wait(-1);
+    if (writeFailed || ffmpeg.exitCode() != 0) throw std::runtime_error("ffmpeg failed making " + args.back());
 }
 
 std::vector<char> read_all(const fs::path& p) {
