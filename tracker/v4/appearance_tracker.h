@@ -1,0 +1,60 @@
+// The state of one appearance tracker (QX_V4_*), which the host holds as an opaque pointer.
+#pragma once
+
+#include <qx/tracker/tracking_v4.h>
+
+#include <memory>
+#include <vector>
+
+#include "correlation_map.h"
+#include "frame_view.h"
+#include "patch_sampler.h"
+
+// Where the target is, how it moves, and how it looks (the template learned at Init and the one
+// adapted since). Used by one thread at a time (the host's); no locks.
+class qx_V4Tracking_ct {
+public:
+    static std::unique_ptr<qx_V4Tracking_ct> create() { return std::unique_ptr<qx_V4Tracking_ct>(new qx_V4Tracking_ct()); }
+    virtual ~qx_V4Tracking_ct();
+    qx_V4Tracking_ct(const qx_V4Tracking_ct&) = delete;
+    qx_V4Tracking_ct& operator=(const qx_V4Tracking_ct&) = delete;
+
+    int frameWidth() const { return frameWidth_; }
+    int frameHeight() const { return frameHeight_; }
+
+    // Learns target (inside src, which is verified). 0, or the negative status of the conversion.
+    int learn(const qx_bitmap_st& src, const qx_rect_st& target);
+    // Finds the target in src (verified, of the Init frame's size): a QX_V4_ state with output
+    // written, or the negative status of the conversion with nothing changed.
+    int search(const qx_bitmap_st& src, qx_rect_st* output);
+
+    const qx_V4_trackingResult_st& lastResult() const { return last_; }
+
+private:
+    qx_V4Tracking_ct() = default;
+
+    struct Box {
+        double cx, cy, width, height;
+    };
+    struct Candidate {
+        double score = -2, correlation = 0;
+        double dx = 0, dy = 0;  // frame pixels from the predicted centre
+        double width = 0, height = 0;
+        double rival = 0;       // best score away from the peak
+        std::vector<float> look;  // the grey template-sized picture at the candidate
+    };
+
+    Candidate bestAt(const qx::tracker::FrameView& frame, double cx, double cy, double scale, int pad) const;
+    qx_rect_st frameRect(const Box& b) const;
+    qx_rect_st widened(const qx_rect_st& r, double by) const;
+
+    qx::tracker::FrameReader reader_;
+    int frameWidth_ = 0, frameHeight_ = 0;
+    int templateWidth_ = 0, templateHeight_ = 0;
+    std::vector<float> anchorLook_;  // grey template at Init
+    std::vector<float> look_;        // adapted grey template
+    qx::tracker::ZeroMeanTemplate model_;
+    Box box_{};
+    double vx_ = 0, vy_ = 0;
+    qx_V4_trackingResult_st last_{};
+};
