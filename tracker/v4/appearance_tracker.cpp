@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "patch_sampler.h"
+
+using qx::tracker::Features;
 using qx::tracker::FrameView;
 using qx::tracker::Patch;
 using qx::tracker::RegionF;
@@ -16,18 +19,22 @@ constexpr int kMinTemplateSide = 6;
 constexpr double kSearchReach = 0.35;    // the window reaches this share of the template's side beyond it
 constexpr double kScaleStep = 1.04;      // sizes tried: one step smaller, the same, one step larger
 constexpr double kScaleSmoothing = 0.5;  // share of a size change taken at once
-constexpr double kScalePrior = 0.98;     // a size change must win by this factor
+constexpr double kScalePrior = 0.99;     // a size change must win by this factor
 constexpr double kMotionPrior = 0.1;     // score lost at the edge of the window by moving off the prediction
-constexpr double kLearnRate = 0.06;      // share of a found look that enters the template
+constexpr double kColourShare = 0.3;     // share of the colour likelihood in the combined score
+constexpr float kLearnRate = 0.06f;      // share of a found look that enters the template
+constexpr float kColourRate = 0.04f;     // share of a found look's colours that enters the histograms
 constexpr double kVelocityRate = 0.4;    // share of a measured move that enters the velocity
 constexpr double kCoastDamping = 0.9;    // a lost target slows down
 constexpr float kFoundConfidence = 0.5f, kUncertainConfidence = 0.25f;
-constexpr double kConfidenceLow = 0.35, kConfidenceHigh = 0.8;  // correlation mapped to 0 and 1
+constexpr double kConfidenceLow = 0.35, kConfidenceHigh = 0.8;  // combined score mapped to 0 and 1
 
-std::vector<float> greyOf(const Patch& p) {
-    std::vector<float> g(p.b.size());
-    for (size_t i = 0; i < g.size(); ++i) g[i] = 0.114f * p.b[i] + 0.587f * p.g[i] + 0.299f * p.r[i];
-    return g;
+Features sampled(const FrameView& frame, const RegionF& region, int width, int height) {
+    Patch p;
+    qx::tracker::samplePatch(frame, region, width, height, &p);
+    Features f;
+    qx::tracker::featuresOf(p, &f);
+    return f;
 }
 
 }  // namespace
@@ -49,6 +56,12 @@ qx_rect_st qx_V4Tracking_ct::widened(const qx_rect_st& r, double by) const {
     return {left, top, right - left, bottom - top};
 }
 
+int qx_V4Tracking_ct::searchPad(int unsure) const {
+    // A target not seen for a while may be further off: the window grows with the frames missed.
+    const double reach = kSearchReach * (1 + 0.5 * std::min(unsure, 4));
+    return std::max(3, static_cast<int>(std::ceil(reach * std::sqrt(static_cast<double>(templateWidth_) * templateHeight_))));
+}
+
 int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     FrameView frame;
     const int status = reader_.read(src, &frame);
@@ -58,13 +71,17 @@ int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     const double enlarge = std::min(kMaxEnlarge, kTemplateSide / std::sqrt(static_cast<double>(target.width) * target.height));
     templateWidth_ = std::max(kMinTemplateSide, static_cast<int>(std::lround(target.width * enlarge)));
     templateHeight_ = std::max(kMinTemplateSide, static_cast<int>(std::lround(target.height * enlarge)));
-    box_ = {target.x + target.width / 2.0, target.y + target.height / 2.0, static_cast<double>(target.width), static_cast<double>(target.height)};
-    Patch p;
-    qx::tracker::samplePatch(frame, {static_cast<double>(target.x), static_cast<double>(target.y), static_cast<double>(target.width), static_cast<double>(target.height)},
-                             templateWidth_, templateHeight_, &p);
-    anchorLook_ = greyOf(p);
+    box_ = {target.x + target.width / 2.0, target.y + target.height / 2.0, static_cast<double>(target.width),
+            static_cast<double>(target.height)};
+    // The target with the surroundings a search will see, for the colour contrast.
+    const int pad = searchPad(0);
+    const double sx = templateWidth_ / box_.width, sy = templateHeight_ / box_.height;
+    const int w = templateWidth_ + 2 * pad, h = templateHeight_ + 2 * pad;
+    const Features around = sampled(frame, {box_.cx - w / (2 * sx), box_.cy - h / (2 * sy), w / sx, h / sy}, w, h);
+    colours_.learn(around, pad, pad, templateWidth_, templateHeight_);
+    anchorLook_ = qx::tracker::cropped(around, pad, pad, templateWidth_, templateHeight_);
     look_ = anchorLook_;
-    model_ = qx::tracker::zeroMean(look_.data(), templateWidth_, templateHeight_);
+    model_ = qx::tracker::zeroMean(look_);
     vx_ = vy_ = 0;
     last_ = {};
     last_.state = QX_V4_ANCHORED;
@@ -82,42 +99,43 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestAt(const FrameView& frame, dou
     c.height = box_.height * scale;
     const double sx = templateWidth_ / c.width, sy = templateHeight_ / c.height;  // samples per pixel
     const int w = templateWidth_ + 2 * pad, h = templateHeight_ + 2 * pad;
-    const RegionF region{cx - w / (2 * sx), cy - h / (2 * sy), w / sx, h / sy};
-    Patch p;
-    qx::tracker::samplePatch(frame, region, w, h, &p);
-    const std::vector<float> grey = greyOf(p);
-    ScoreMap map;
-    qx::tracker::normalisedCorrelation(grey.data(), w, h, model_, &map);
-    int bx = pad, by = pad;
-    for (int ky = 0; ky < map.rows; ++ky)
-        for (int kx = 0; kx < map.columns; ++kx) {
+    c.window = sampled(frame, {cx - w / (2 * sx), cy - h / (2 * sy), w / sx, h / sy}, w, h);
+    ScoreMap correlation, colour;
+    qx::tracker::normalisedCorrelation(c.window, model_, &correlation);
+    colours_.placementScores(c.window, templateWidth_, templateHeight_, &colour);
+    std::vector<float> combined(correlation.scores.size());
+    for (size_t i = 0; i < combined.size(); ++i)
+        combined[i] = static_cast<float>((1 - kColourShare) * correlation.scores[i] + kColourShare * colour.scores[i]);
+    const int columns = correlation.columns, rows = correlation.rows;
+    for (int ky = 0; ky < rows; ++ky)
+        for (int kx = 0; kx < columns; ++kx) {
             const double ox = double(kx - pad) / pad, oy = double(ky - pad) / pad;
-            const double s = map.at(kx, ky) - kMotionPrior * (ox * ox + oy * oy);
+            const double s = combined[static_cast<size_t>(ky) * columns + kx] - kMotionPrior * (ox * ox + oy * oy);
             if (s > c.score) {
                 c.score = s;
-                c.correlation = map.at(kx, ky);
-                bx = kx;
-                by = ky;
+                c.kx = kx;
+                c.ky = ky;
             }
         }
+    c.correlation = correlation.at(c.kx, c.ky);
+    c.colour = colour.at(c.kx, c.ky);
     // The best placement well away from the peak: a look-alike, or a target with no shape.
     const int apartX = std::max(2, templateWidth_ / 2), apartY = std::max(2, templateHeight_ / 2);
-    for (int ky = 0; ky < map.rows; ++ky)
-        for (int kx = 0; kx < map.columns; ++kx)
-            if (std::abs(kx - bx) >= apartX || std::abs(ky - by) >= apartY) c.rival = std::max<double>(c.rival, map.at(kx, ky));
+    for (int ky = 0; ky < rows; ++ky)
+        for (int kx = 0; kx < columns; ++kx)
+            if (std::abs(kx - c.kx) >= apartX || std::abs(ky - c.ky) >= apartY)
+                c.rival = std::max<double>(c.rival, combined[static_cast<size_t>(ky) * columns + kx]);
     // Sub-sample peak position from a parabola through the neighbours.
+    auto at = [&](int kx, int ky) { return double{combined[static_cast<size_t>(ky) * columns + kx]}; };
     auto refine = [](double l, double m, double r) {
         const double d = l - 2 * m + r;
         return d < 0 ? std::clamp(0.5 * (l - r) / d, -0.5, 0.5) : 0.0;
     };
-    double fx = bx, fy = by;
-    if (bx > 0 && bx + 1 < map.columns) fx += refine(map.at(bx - 1, by), map.at(bx, by), map.at(bx + 1, by));
-    if (by > 0 && by + 1 < map.rows) fy += refine(map.at(bx, by - 1), map.at(bx, by), map.at(bx, by + 1));
+    double fx = c.kx, fy = c.ky;
+    if (c.kx > 0 && c.kx + 1 < columns) fx += refine(at(c.kx - 1, c.ky), at(c.kx, c.ky), at(c.kx + 1, c.ky));
+    if (c.ky > 0 && c.ky + 1 < rows) fy += refine(at(c.kx, c.ky - 1), at(c.kx, c.ky), at(c.kx, c.ky + 1));
     c.dx = (fx - pad) / sx;
     c.dy = (fy - pad) / sy;
-    c.look.resize(static_cast<size_t>(templateWidth_) * templateHeight_);
-    for (int v = 0; v < templateHeight_; ++v)
-        std::copy_n(&grey[static_cast<size_t>(by + v) * w + bx], templateWidth_, &c.look[static_cast<size_t>(v) * templateWidth_]);
     return c;
 }
 
@@ -127,19 +145,19 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     if (status < 0) return status;
     const int unsure = last_.unsure;
     const double px = box_.cx + vx_, py = box_.cy + vy_;
-    // A target not seen for a while may be further off: the window grows with the frames missed.
-    const double reach = kSearchReach * (1 + 0.5 * std::min(unsure, 4));
-    const int pad = std::max(3, static_cast<int>(std::ceil(reach * std::sqrt(static_cast<double>(templateWidth_) * templateHeight_))));
+    const int pad = searchPad(unsure);
     Candidate best;
     for (const double scale : {1.0, 1 / kScaleStep, kScaleStep}) {
         Candidate c = bestAt(frame, px, py, scale, pad);
         if (scale != 1.0) c.score *= kScalePrior;
         if (c.score > best.score) best = std::move(c);
     }
-    const float appearance = std::max(0.0f, qx::tracker::correlationCoefficient(best.look.data(), anchorLook_.data(),
-                                                                               static_cast<int>(anchorLook_.size())));
-    const double likeness = std::max(best.correlation, 0.5 * (best.correlation + appearance));
-    const float confidence = static_cast<float>(std::clamp((likeness - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0));
+    const Features found = qx::tracker::cropped(best.window, best.kx, best.ky, templateWidth_, templateHeight_);
+    const float appearance = std::max(0.0f, 0.5f * qx::tracker::correlationCoefficient(found, anchorLook_) +
+                                                0.5f * colours_.anchorLikeness(found));
+    const double combined = (1 - kColourShare) * best.correlation + kColourShare * best.colour;
+    const float confidence =
+        static_cast<float>(std::clamp((combined - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0));
     const int state = confidence >= kFoundConfidence ? QX_V4_FOUND : confidence >= kUncertainConfidence ? QX_V4_UNCERTAIN : QX_V4_LOST;
 
     const double oldX = box_.cx, oldY = box_.cy;
@@ -160,15 +178,19 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     box_.cx = std::clamp(box_.cx, 0.0, static_cast<double>(frameWidth_));
     box_.cy = std::clamp(box_.cy, 0.0, static_cast<double>(frameHeight_));
     if (state == QX_V4_FOUND) {
-        for (size_t i = 0; i < look_.size(); ++i) look_[i] += static_cast<float>(kLearnRate) * (best.look[i] - look_[i]);
-        model_ = qx::tracker::zeroMean(look_.data(), templateWidth_, templateHeight_);
+        for (int ch = 0; ch < qx::tracker::kFeatureChannels; ++ch)
+            for (size_t i = 0; i < look_.planes[ch].size(); ++i)
+                look_.planes[ch][i] += kLearnRate * (found.planes[ch][i] - look_.planes[ch][i]);
+        look_.bins = found.bins;
+        model_ = qx::tracker::zeroMean(look_);
+        colours_.adapt(best.window, best.kx, best.ky, templateWidth_, templateHeight_, kColourRate);
     }
 
     last_.state = state;
     last_.confidence = confidence;
     last_.box = frameRect(box_);
     last_.appearance = appearance;
-    last_.ambiguity = best.correlation > 0 ? static_cast<float>(std::clamp(best.rival / best.correlation, 0.0, 1.0)) : 1.0f;
+    last_.ambiguity = best.score > 0 ? static_cast<float>(std::clamp(best.rival / best.score, 0.0, 1.0)) : 1.0f;
     last_.velocityX = static_cast<float>(vx_);
     last_.velocityY = static_cast<float>(vy_);
     last_.searches += 1;

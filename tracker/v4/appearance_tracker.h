@@ -4,14 +4,14 @@
 #include <qx/tracker/tracking_v4.h>
 
 #include <memory>
-#include <vector>
 
+#include "colour_model.h"
 #include "correlation_map.h"
+#include "features.h"
 #include "frame_view.h"
-#include "patch_sampler.h"
 
-// Where the target is, how it moves, and how it looks (the template learned at Init and the one
-// adapted since). Used by one thread at a time (the host's); no locks.
+// Where the target is, how it moves, and how it looks (the template and colours learned at Init,
+// and those adapted since). Used by one thread at a time (the host's); no locks.
 class qx_V4Tracking_ct {
 public:
     static std::unique_ptr<qx_V4Tracking_ct> create() { return std::unique_ptr<qx_V4Tracking_ct>(new qx_V4Tracking_ct()); }
@@ -36,24 +36,30 @@ private:
     struct Box {
         double cx, cy, width, height;
     };
+    // The best placement of the target in a window at one size.
     struct Candidate {
-        double score = -2, correlation = 0;
-        double dx = 0, dy = 0;  // frame pixels from the predicted centre
+        double score = -2;         // combined score, priors included
+        double correlation = 0;    // template correlation at the placement
+        double colour = 0;         // colour likelihood at the placement
+        double rival = 0;          // best combined score well away from the placement
+        double dx = 0, dy = 0;     // frame pixels from the window's centre
         double width = 0, height = 0;
-        double rival = 0;       // best score away from the peak
-        std::vector<float> look;  // the grey template-sized picture at the candidate
+        int kx = 0, ky = 0;        // placement in the window
+        qx::tracker::Features window;
     };
 
     Candidate bestAt(const qx::tracker::FrameView& frame, double cx, double cy, double scale, int pad) const;
+    int searchPad(int unsure) const;
     qx_rect_st frameRect(const Box& b) const;
     qx_rect_st widened(const qx_rect_st& r, double by) const;
 
     qx::tracker::FrameReader reader_;
     int frameWidth_ = 0, frameHeight_ = 0;
     int templateWidth_ = 0, templateHeight_ = 0;
-    std::vector<float> anchorLook_;  // grey template at Init
-    std::vector<float> look_;        // adapted grey template
+    qx::tracker::Features anchorLook_;  // template-sized picture at Init
+    qx::tracker::Features look_;        // adapted since
     qx::tracker::ZeroMeanTemplate model_;
+    qx::tracker::ColourModel colours_;
     Box box_{};
     double vx_ = 0, vy_ = 0;
     qx_V4_trackingResult_st last_{};
