@@ -7,7 +7,8 @@ build_packages="cmake make g++ pkg-config ffmpeg
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libavfilter-dev libavdevice-dev libpostproc-dev libsdl2-dev libpng-dev
 libgtest-dev libgmock-dev"
-bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev hyperfine"
+# opencv-doc ships the real footage of the tracking set (bench/tracking/).
+bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev hyperfine opencv-doc"
 
 case "${1:-build}" in
     build) wanted=$build_packages ;;

@@ -1,0 +1,33 @@
+// Per-target figures of one method. Plain records filled on the main thread.
+#pragma once
+
+#include <string>
+
+namespace tracking_set {
+
+// A single-object tracker initialised on the first true box; frames after the first count.
+struct TrackerScore {
+    std::string error;       // non-empty when the run failed (the figures below are then unset)
+    int frames = 0;          // frames scored
+    double success = 0;      // share of frames with IoU >= 0.5
+    double meanIou = 0;
+    double msPerFrame = 0;   // mean time of one update
+    int reportedLost = 0;    // frames the tracker itself reported the target lost (IoU 0)
+};
+
+// The host tool end to end; every frame of the target's range counts.
+struct ToolScore {
+    std::string error;
+    int frames = 0;
+    double meanCoverage = 0;  // mean share of the true box inside the cover
+    double covered95 = 0;     // share of frames with coverage >= 0.95
+    double success = 0;       // share of frames whose tool box has IoU >= 0.5
+    int silentLeaks = 0;      // coverage < 0.5 while the result claims the target covered
+    int uncertain = 0;
+    int lost = 0;
+    int missing = 0;          // frames without a row (counted as uncovered and silent)
+    int exitCode = 0;
+    double seconds = 0;       // wall time of the whole tool run
+};
+
+}  // namespace tracking_set

@@ -1,0 +1,36 @@
+// The single-object trackers the set compares. Each tracker object is used by the main thread
+// only and holds no lock.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace tracking_set {
+
+class TrackerUnderTest {
+public:
+    virtual ~TrackerUnderTest() = default;
+    // Learns the target box of the first frame (BGR, 8 bits per channel). False on a refusal.
+    virtual bool init(const cv::Mat& frame, const cv::Rect& box) = 0;
+    // Follows the target into the next frame. False when the tracker reports the target lost or
+    // refuses the frame; *box is then not used.
+    virtual bool update(const cv::Mat& frame, cv::Rect* box) = 0;
+};
+
+struct TrackerEntry {
+    std::string name;  // method name on the command line and in the tables
+    std::string what;  // one line for the table's title
+    std::unique_ptr<TrackerUnderTest> (*make)();
+};
+
+// Every tracker of the comparison, in table order; "kcf" is the time reference.
+const std::vector<TrackerEntry>& tracker_table();
+
+std::unique_ptr<TrackerUnderTest> make_qx_v3();
+std::unique_ptr<TrackerUnderTest> make_csrt();
+std::unique_ptr<TrackerUnderTest> make_kcf();
+
+}  // namespace tracking_set
