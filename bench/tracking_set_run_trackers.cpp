@@ -29,16 +29,17 @@ void step(Running* r, const cv::Mat& frame, const cv::Rect& truth, int n, const 
     if (!r->tracker) return;
     cv::Rect box;
     bool found = false;
+    bool saysLost = false;
     const auto t0 = std::chrono::steady_clock::now();
     try {
-        found = r->tracker->update(frame, &box);
+        found = r->tracker->update(frame, &box, &saysLost);
     } catch (const std::exception& e) {
         fail(r, clip + ": frame " + std::to_string(n) + ": " + e.what());
         return;
     }
     r->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double overlap = found ? iou(box, truth) : 0.0;
-    r->score.reportedLost += found ? 0 : 1;
+    r->score.reportedLost += saysLost ? 1 : 0;
     r->iouSum += overlap;
     r->successes += overlap >= kSuccessIou ? 1 : 0;
     r->score.frames += 1;

@@ -11,8 +11,8 @@ struct TrackerScore {
     int frames = 0;          // frames scored
     double success = 0;      // share of frames with IoU >= 0.5
     double meanIou = 0;
-    double msPerFrame = 0;   // mean time of one update
-    int reportedLost = 0;    // frames the tracker itself reported the target lost (IoU 0)
+    double msPerFrame = 0;   // mean time of one update (a frame without a box scores IoU 0)
+    int reportedLost = 0;    // frames the tracker itself reported the target lost
 };
 
 // The host tool end to end; every frame of the target's range counts.

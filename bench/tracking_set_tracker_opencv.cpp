@@ -15,7 +15,11 @@ public:
         return true;
     }
 
-    bool update(const cv::Mat& frame, cv::Rect* box) override { return m_tracker->update(frame, *box); }
+    bool update(const cv::Mat& frame, cv::Rect* box, bool* saysLost) override {
+        const bool found = m_tracker->update(frame, *box);
+        *saysLost = !found;
+        return found;
+    }
 
 private:
     cv::Ptr<cv::Tracker> m_tracker;

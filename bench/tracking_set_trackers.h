@@ -15,9 +15,10 @@ public:
     virtual ~TrackerUnderTest() = default;
     // Learns the target box of the first frame (BGR, 8 bits per channel). False on a refusal.
     virtual bool init(const cv::Mat& frame, const cv::Rect& box) = 0;
-    // Follows the target into the next frame. False when the tracker reports the target lost or
-    // refuses the frame; *box is then not used.
-    virtual bool update(const cv::Mat& frame, cv::Rect* box) = 0;
+    // Follows the target into the next frame. False when the tracker has no box for it (it lost
+    // the target or refused the frame); *saysLost is set when it reports the target lost, also
+    // when it still gives a box.
+    virtual bool update(const cv::Mat& frame, cv::Rect* box, bool* saysLost) = 0;
 };
 
 struct TrackerEntry {
@@ -30,6 +31,7 @@ struct TrackerEntry {
 const std::vector<TrackerEntry>& tracker_table();
 
 std::unique_ptr<TrackerUnderTest> make_qx_v3();
+std::unique_ptr<TrackerUnderTest> make_qx_v4();
 std::unique_ptr<TrackerUnderTest> make_csrt();
 std::unique_ptr<TrackerUnderTest> make_kcf();
 
