@@ -1,0 +1,53 @@
+// qx.Video: a video file read by frame number, frames as NumPy arrays.
+// Any Python thread may call it; m_lock guards the decoder, and the GIL is released while decoding.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include "redact/video_reader.h"
+
+namespace qx::python {
+
+class Video {
+public:
+    // Opens `path`; FileNotFoundError when there is no such file, qx.Error when it is no video.
+    Video(const std::string& path, bool rgb);
+
+    // The exact frame count (waits, without the GIL, until the decoder has indexed the file).
+    int length();
+    // Frame `n` (negative counts from the end) as a (height, width, 3) uint8 array.
+    pybind11::array_t<uint8_t> frame(int n);
+    // Frames start, start + step, ... before stop, as one (count, height, width, 3) array.
+    pybind11::array_t<uint8_t> frames(const pybind11::slice& range);
+
+    double fps() const;
+    pybind11::tuple size() const;
+    // Presentation time of frame n in seconds at the stream's frame rate, and its inverse.
+    double time(int n);
+    int frame_at(double seconds);
+
+    void close();
+    bool closed() const { return !m_reader; }
+    const std::string& path() const { return m_path; }
+
+private:
+    qx_redact::VideoReader& reader() const;
+    int resolve(int n);
+    // Decodes frame n into `out` (height * width * 3 bytes). Called without the GIL.
+    bool read_into(int n, uint8_t* out, std::string* error);
+
+    std::string m_path;
+    bool m_rgb;
+    std::mutex m_lock;  // guards m_reader and m_indexed: one decode at a time per video
+    std::unique_ptr<qx_redact::VideoReader> m_reader;
+    bool m_indexed = false;
+};
+
+void add_video(pybind11::module_& module);
+
+}  // namespace qx::python
