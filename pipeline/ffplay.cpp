@@ -1,7 +1,7 @@
 // Lifecycle, public operations and the delivery step of the player.
 #include "ffplay.h"
 
-#include <qx/support/strings.h>
+#include <qx/support/text_convert.h>
 #include <qx/support/trace.h>
 
 #include <SDL.h>
@@ -57,8 +57,8 @@ int ffplay_ct::Open(const wchar_t* path, const wchar_t* unused) {
         QXL_TraceW(nullptr, 0, L"ffplay_ct.Open(NULL, %ls)\r\n", L"NULL");
         return kPlayNullPath;
     }
-    const char* utf8 = scq_ws_to_utf8(path);
-    return Open(utf8 ? std::string(utf8).c_str() : nullptr);
+    // Converted whole: a path cut to a scratch slot would name another file.
+    return Open(qx::support::to_utf8(path).c_str());
 }
 
 int ffplay_ct::Open(const char* utf8Path) {
@@ -75,7 +75,9 @@ int ffplay_ct::Open(const char* utf8Path) {
     char dashI[] = "-i";
     char endOfOptions[] = "--";
     char* argv[] = {program, dashI, endOfOptions, path.data(), nullptr};
-    return main(4, argv);
+    const int opened = main(4, argv);
+    if (opened < 0) Close();  // a failed open leaves the player as closed as it was before
+    return opened;
 }
 
 int ffplay::main(int argc, char** argv) {
@@ -95,10 +97,10 @@ int ffplay::main(int argc, char** argv) {
     if (!sdl_acquire()) return kPlayOpenFailed;
     m_sdlStarted = true;
 
-    if (!stream_open(m_inputName, file_iformat)) {
+    if (const int opened = stream_open(m_inputName, file_iformat); opened < 0) {
         av_log(nullptr, AV_LOG_FATAL, "Failed to initialize VideoState!\n");
         exit_step(nullptr);
-        return kPlayOpenFailed;
+        return opened == -1 ? kPlayOpenFailed : opened;
     }
 
     // Wait for frame 0, but notice a video thread that ended, the end of the input without a frame
@@ -129,9 +131,10 @@ void ffplay::exit_step(stream_state_st* is) {
 }
 
 void ffplay_ct::Close() {
-    if (!m_is) return;
-    QXL_TraceA(nullptr, 0, "ffplay_ct.Close()\r\n");
-    exit_step(m_is);
+    if (m_is) {
+        QXL_TraceA(nullptr, 0, "ffplay_ct.Close()\r\n");
+        exit_step(m_is);
+    }
     m_frameCount = -1;
     m_duration = -1.0;
     m_keyInterval = -1;

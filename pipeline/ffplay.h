@@ -28,9 +28,14 @@ enum ffplay_state_et { QX_PLAY_PROBING = 0, QX_PLAY_INDEXING = 1, QX_PLAY_RUNNIN
 
 // Result codes of the player besides FFmpeg's own.
 constexpr int kPlayNullPath = -4039;    // Open without a path
-constexpr int kPlayOpenFailed = -4;     // the input cannot be opened or gives no first frame
+constexpr int kPlayOpenFailed = -4;     // the input cannot be read as media or gives no first frame
 constexpr int kPlayNoInput = -1;        // no input file named
-constexpr int kPlayNotOpen = -3897;     // a seek on a closed player
+constexpr int kPlayNotOpen = -3897;     // a seek on a closed player; the buffering position then
+// FFmpeg's codes with which Open tells the reasons a host can act on.
+constexpr int kPlayNotFound = AVERROR(ENOENT);         // no such file
+constexpr int kPlayIsFolder = AVERROR(EISDIR);         // the path names a folder
+constexpr int kPlayNotRegular = AVERROR(ENOTSUP);      // a FIFO, a device or a socket
+constexpr int kPlayNoVideo = AVERROR_STREAM_NOT_FOUND; // the file holds no video stream
 
 // The pipeline itself, configured through the option engine; ffplay_ct puts the public operations
 // on it.
@@ -46,7 +51,10 @@ public:
     void exit_step(stream_state_st* is);   // closes a stream state (may be null) and frees options
 
     // Stream opening and the read thread.
-    stream_state_st* stream_open(const std::string& filename, const AVInputFormat* iformat);
+    // 0 with m_is set and the threads started, or the failure of open_input (the state is gone).
+    int stream_open(const std::string& filename, const AVInputFormat* iformat);
+    // 0; an input_file_ct::open failure; AVERROR_STREAM_NOT_FOUND when there is no video stream;
+    // -1 or another negative code when FFmpeg cannot open or decode it.
     int open_input(stream_state_st* is);
     int stream_component_open(stream_state_st* is, int streamIndex);
     void stream_component_close(stream_state_st* is);
@@ -130,10 +138,12 @@ public:
     ffplay_ct() = default;
     ~ffplay_ct() override;
 
-    // Opens `path` (any file FFmpeg reads) and returns once frame 0 is in the output picture:
-    // 0; kPlayNullPath for a null path; kPlayOpenFailed when the file cannot be opened, has no
-    // video, or gives no first frame (the player is then closed). Closes a previous input first.
-    // `unused` is ignored.
+    // Opens `path` (a local media file, whole and never cut, or a network URL) and returns once
+    // frame 0 is in the output picture: 0; kPlayNullPath for a null path; kPlayNotFound,
+    // kPlayIsFolder, kPlayNotRegular or another AVERROR(errno) when the local file cannot be
+    // opened; kPlayNoVideo when it holds no video; kPlayOpenFailed when it cannot be read as media
+    // or gives no first frame. A failed open leaves the player closed. Closes a previous input
+    // first. `unused` is ignored.
     int Open(const wchar_t* path, const wchar_t* unused = nullptr);
     int Open(const char* utf8Path);
     // Stops the threads, writes an index that grew into "<path>.idx", releases everything.
@@ -152,7 +162,9 @@ public:
     int display() const { return m_display.load(); }
     // Index progress: >= 0 while the index is being built (frames known without a gap), else the
     // negated frame count (index complete or none kept).
-    int GetBufferingPos() { return index_progress(); }
+    // kPlayNotOpen when nothing is open (IsOpen() tells it from a count of 3897).
+    int GetBufferingPos() { return m_is.load() ? index_progress() : kPlayNotOpen; }
+    bool IsOpen() const { return m_is.load() != nullptr; }
     int FrameCount() const { return m_frameCount.load(); }
     AVRational FrameRate() const { return m_frameRate; }
     int PipelineState() const { return m_state.load(); }

@@ -48,7 +48,20 @@ int ffplay::read_thread(stream_state_st* is) {
         sync_lock_guard hold(waitMutex);
         is->continueReadThread.WaitTimeout(&waitMutex, kReadWaitMs);
     };
+    // A cover picture (an attached picture as the video stream) is the file's one frame: the
+    // demuxer holds it as the stream's attachment, queued at the start and after every seek.
+    const bool coverPicture = is->videoSt->disposition & AV_DISPOSITION_ATTACHED_PIC;
+    bool queueAttachment = coverPicture;
     while (!is->abortRequest.load()) {
+        if (queueAttachment) {
+            queueAttachment = false;
+            if (av_packet_ref(pkt, &is->videoSt->attached_pic) < 0 || is->videoq.put(pkt) < 0) {
+                is->readError = 1;
+                break;
+            }
+            is->videoq.put_nullpacket(is->videoStream);
+            is->eof = 1;
+        }
         const int paused = is->paused.load();
         if (paused != is->lastPaused) {
             is->lastPaused = paused;
@@ -82,6 +95,7 @@ int ffplay::read_thread(stream_state_st* is) {
                 is->videoq.flush();
                 is->videoq.put_flush();
                 if (seek.rewind) is->rewindSerial = is->videoq.serial();
+                queueAttachment = coverPicture;
             }
             {
                 sync_lock_guard hold(is->seekLock);

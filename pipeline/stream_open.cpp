@@ -1,12 +1,11 @@
 // Opening and closing an input: demuxer, video decoder, queues and the two threads.
 #include "ffplay.h"
+#include "input_file.h"
 #include "video_facts.h"
 
 #include <qx/support/trace.h>
 
 #include <SDL.h>
-
-#include <sys/stat.h>
 
 #include <cstring>
 
@@ -35,30 +34,30 @@ int run_video_thread(void* arg) {
 
 }  // namespace
 
-stream_state_st* ffplay::stream_open(const std::string& filename, const AVInputFormat* iformat) {
+int ffplay::stream_open(const std::string& filename, const AVInputFormat* iformat) {
     auto* is = new stream_state_st;
     is->owner = this;
     is->filename = filename;
     is->iformat = iformat;
     if (is->videoq.init() < 0 || is->pictq.init(&is->videoq, 3, 0) < 0) {
         delete is;
-        return nullptr;
+        return AVERROR(ENOMEM);
     }
     is->pictq.set_delivery([this, is](frame_slot_st& slot) { return deliver(is, slot); });
     // Published before any thread starts: the threads reach the state through the player too.
     m_is = is;
-    if (open_input(is) < 0) {
+    if (const int opened = open_input(is); opened < 0) {
         stream_close(is);
-        return nullptr;
+        return opened;
     }
     is->readTid = SDL_CreateThread(run_read_thread, "read_thread", is);
     if (!is->readTid) {
         av_log(nullptr, AV_LOG_FATAL, "SDL_CreateThread(): %s\n", SDL_GetError());
         QXL_TraceA(nullptr, 0, "SDL_CreateThread(): %s\r\n", SDL_GetError());
         stream_close(is);
-        return nullptr;
+        return AVERROR(ENOMEM);
     }
-    return is;
+    return 0;
 }
 
 int ffplay::open_input(stream_state_st* is) {
@@ -69,14 +68,28 @@ int ffplay::open_input(stream_state_st* is) {
     }
     ic->interrupt_callback.callback = decode_interrupt_cb;
     ic->interrupt_callback.opaque = is;
+    const input_name_st name = input_name(is->filename);
+    if (!name.url) {
+        is->input = std::make_unique<input_file_ct>();
+        const int opened = is->input->open(name.path);
+        if (opened < 0) {
+            char text[AV_ERROR_MAX_STRING_SIZE];
+            av_strerror(opened, text, sizeof text);
+            av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", is->filename.c_str(), text);
+            QXL_TraceA(nullptr, 0, "%s: %s\r\n", is->filename.c_str(), text);
+            avformat_free_context(ic);
+            return opened;
+        }
+        ic->pb = is->input->io();
+        if (!ic->pb) {
+            avformat_free_context(ic);
+            return AVERROR(ENOMEM);
+        }
+    }
     AVDictionary* formatOpts = nullptr;
     av_dict_copy(&formatOpts, format_opts, 0);
     av_dict_set(&formatOpts, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
-    // An existing local file is opened as one even when its name looks like a protocol ("a:b").
-    struct stat st {};
-    const bool localFile = ::stat(is->filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-    const std::string url = localFile ? "file:" + is->filename : is->filename;
-    int err = avformat_open_input(&ic, url.c_str(), is->iformat, &formatOpts);
+    int err = avformat_open_input(&ic, name.path.c_str(), is->iformat, &formatOpts);
     const AVDictionaryEntry* unknown = err >= 0 ? av_dict_get(formatOpts, "", nullptr, AV_DICT_IGNORE_SUFFIX) : nullptr;
     if (unknown && std::strcmp(unknown->key, "scan_all_pmts") == 0)
         unknown = av_dict_get(formatOpts, "", unknown, AV_DICT_IGNORE_SUFFIX);
@@ -118,12 +131,13 @@ int ffplay::open_input(stream_state_st* is) {
     if (video < 0 || stream_component_open(is, video) < 0) {
         av_log(nullptr, AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph\n", is->filename.c_str());
         QXL_TraceA(nullptr, 0, "Failed to open file '%s' or configure filtergraph\r\n", is->filename.c_str());
-        return -1;
+        return video < 0 ? AVERROR_STREAM_NOT_FOUND : -1;
     }
 
     const video_facts_st facts = probe_video_facts(ic, is->videoSt);
     m_frameRate = facts.frameRate;
-    m_frameCount = facts.frameCount;
+    // A cover picture is one frame whatever the duration of the audio beside it says.
+    m_frameCount = is->videoSt->disposition & AV_DISPOSITION_ATTACHED_PIC ? 1 : facts.frameCount;
     m_duration = facts.durationSec;
     m_timebaseXfps = facts.timebaseXfps;
     m_fps = static_cast<float>(av_q2d(m_frameRate));

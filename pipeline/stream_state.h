@@ -4,12 +4,14 @@
 
 #include "ffmpeg.h"
 #include "frame_queue.h"
+#include "input_file.h"
 #include "packet_queue.h"
 #include "sync_condition.h"
 #include "sync_mutex.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SDL_Thread;
@@ -42,7 +44,8 @@ struct stream_state_st {
     ffplay* owner = nullptr;
     std::string filename;
     const AVInputFormat* iformat = nullptr;
-    AVFormatContext* ic = nullptr;  // owned
+    std::unique_ptr<input_file_ct> input;  // a local file's descriptor, read through ic->pb
+    AVFormatContext* ic = nullptr;  // owned; closed before `input`
     bool realtime = false;
     bool seekByBytes = false;
 

@@ -28,7 +28,14 @@ const wchar_t* DecoderFFmpeg::GetName() { return L"DecoderFFmpeg"; }
 int DecoderFFmpeg::Load(const wchar_t* path) {
     Close();
     const int opened = m_player.Open(path);
-    if (opened < 0) return static_cast<int>(0xC0000000u | (static_cast<unsigned>(opened) & 0xFFFFu));
+    if (opened < 0) {
+        // Nothing of the file before may still look loaded: no position, no frames.
+        m_cachedIndex = -1;
+        m_position = -1;
+        m_videoInfo.frameCount = -1;
+        m_videoOutInfo.frameCount = -1;
+        return static_cast<int>(0xC0000000u | (static_cast<unsigned>(opened) & 0xFFFFu));
+    }
     const qx_bitmap_st picture = m_player.GetPictureInfo();
     VideoInfo1_st& in = m_videoInfo;
     // The player delivers 24-bit BGR whatever Load2 was told: the record must say what the frames are.
@@ -44,8 +51,10 @@ int DecoderFFmpeg::Load(const wchar_t* path) {
     m_position = 0;
     m_missed = false;
     LogVideoInfo(in);
-    std::wcsncpy(m_fileName, path, QX_CODEC_PATH_CHARS - 1);
-    m_fileName[QX_CODEC_PATH_CHARS - 1] = L'\0';
+    // The base class's 260-character name takes only a path that fits whole: a cut one would name
+    // another file. The whole path is kept for this class's own messages.
+    m_path = path;
+    if (m_path.size() < QX_CODEC_PATH_CHARS) std::wmemcpy(m_fileName, path, m_path.size() + 1);
     m_videoOutInfo = in;
     if (!GetFrame()) m_position = -1;
     return m_position;
@@ -53,6 +62,7 @@ int DecoderFFmpeg::Load(const wchar_t* path) {
 
 void DecoderFFmpeg::Close() {
     m_fileName[0] = L'\0';
+    m_path.clear();
     m_player.Close();
     CBaseDecoder::Close();
 }
@@ -70,6 +80,7 @@ int DecoderFFmpeg::SetPosition(int index) {
 }
 
 int DecoderFFmpeg::GetBufferingPos() {
+    if (!m_player.IsOpen()) return qx_codecStatus(0, QX_CODEC_NOT_OPEN);  // nothing to index
     const int progress = m_player.GetBufferingPos();
     if (progress < 0) m_videoOutInfo.frameCount = -progress;
     return progress;
@@ -91,7 +102,7 @@ void* DecoderFFmpeg::GetFrame() {
         if (status < 0)
             QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ DecoderFFmpeg.GetFrame(\"%ls\") frame %d cannot be converted "
                                                      L"(0x%08X)",
-                                                     m_fileName, m_cachedIndex, static_cast<unsigned>(status)));
+                                                     m_path.c_str(), m_cachedIndex, static_cast<unsigned>(status)));
     }
     return m_frame;
 }

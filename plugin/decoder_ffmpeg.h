@@ -9,6 +9,8 @@
 
 #include <qx/codec/base_decoder.h>
 
+#include <string>
+
 class DecoderFFmpeg : public CBaseDecoder {
 public:
     DecoderFFmpeg() = default;
@@ -18,9 +20,10 @@ public:
     const VideoInfo1_st& getDefaultVideoInfo() const override;
     // "DecoderFFmpeg".
     const wchar_t* GetName() override;
-    // Opens `path` and waits for frame 0; the in record takes the picture size, the frame count
-    // and rate the player reports, and the out record becomes a copy of it. 0; -1 when frame 0
-    // did not arrive (the player stays open); 0xC000xxxx the player's failure in the low bits.
+    // Opens `path` (whole, of any length) and waits for frame 0; the in record takes the picture
+    // size, the frame count and rate the player reports, and the out record becomes a copy of it.
+    // 0; -1 when frame 0 did not arrive (the player stays open); 0xC000xxxx the player's failure
+    // in the low bits (the codes are listed at Decoder_Load).
     int Load(const wchar_t* path) override;
     void Close() override;
     // The number of the frame last delivered (-1 before the first), not the one asked for.
@@ -29,7 +32,7 @@ public:
     // position before. The clamped position.
     int SetPosition(int index) override;
     // The player's index progress (>= 0), or the frame count negated, which then becomes the out
-    // frameCount.
+    // frameCount; 0xC0000002 when nothing is open (no load, or a failed one): nothing to index.
     int GetBufferingPos() override;
     // Null: media files have no main header.
     void* GetMainHeader() override;
@@ -41,5 +44,6 @@ public:
 
 private:
     ffplay_ct m_player;
+    std::wstring m_path;    // the open file's whole path (m_fileName holds it only when it fits)
     bool m_missed = false;  // the last fetch for m_position did not bring it
 };

@@ -8,6 +8,7 @@
 #include <qx/image/bitmap.h>
 #include <qx/support/paths.h>
 #include <qx/support/strings.h>
+#include <qx/support/text_convert.h>
 #include <qx/support/trace.h>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::wstring absolute_path(const wchar_t* path) {
     if (path[0] == L'/') return path;
     char cwd[PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd)) return path;
-    return std::wstring(scq_utf8_to_ws(cwd)) + L"/" + path;
+    return qx::support::to_wide(cwd) + L"/" + path;
 }
 
 std::wstring folder_of(const std::wstring& path) {
@@ -265,11 +266,11 @@ int EncoderFFmpeg::Save(const wchar_t* path, void*) {
         return qx_codecStatus(3, m_childExit);
     }
     if (!path || absolute_path(path) == written) return 0;
-    const char* from = scq_ws_to_utf8(written.c_str());
-    std::string source = from ? from : "";
-    const char* to = scq_ws_to_utf8(absolute_path(path).c_str());
-    if (to && ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    const int error = to ? errno : ENAMETOOLONG;
+    // Both converted whole: a target cut to a scratch slot would be another file.
+    const std::string source = qx::support::to_utf8(written.c_str());
+    const std::string target = qx::support::to_utf8(absolute_path(path).c_str());
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int error = errno;
     QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ EncoderFFmpeg.Save(\"%ls\" -> \"%ls\") (%d) %ls", written.c_str(), path,
                                              error, scq_wstrerror(error)));
     return qx_codecStatus(2, error);

@@ -1,5 +1,8 @@
-// UTF-8 <-> UTF-32 (wchar_t) conversion of our own, independent of the locale.
+// UTF-8 <-> UTF-32 (wchar_t) conversion of our own, independent of the locale: into buffers of a
+// given size here, whole texts in the public header.
 #pragma once
+
+#include <qx/support/text_convert.h>
 
 #include <cstddef>
 
@@ -13,15 +16,5 @@ std::size_t utf8_to_wide(wchar_t* out, std::size_t capacity, const char* in,
                          std::size_t inputLength = static_cast<std::size_t>(-1));
 std::size_t wide_to_utf8(char* out, std::size_t capacity, const wchar_t* in,
                          std::size_t inputLength = static_cast<std::size_t>(-1));
-
-}  // namespace qx::support
-
-#include <string>
-
-namespace qx::support {
-
-// Whole-text forms of the converters above (any length; null gives an empty text).
-std::string to_utf8(const wchar_t* text);
-std::wstring to_wide(const char* text);
 
 }  // namespace qx::support

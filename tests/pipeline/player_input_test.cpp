@@ -59,7 +59,7 @@ TEST(player_input_test, files_that_cannot_be_played_fail_open_quickly) {
     head.resize(head.size() / 2);
     write_file(dir + "/half.mp4", head);
 
-    for (const char* name : {"missing.mp4", "empty.mp4", "noise.mp4", "half.mp4"}) {
+    for (const char* name : {"empty.mp4", "noise.mp4", "half.mp4"}) {
         const auto start = std::chrono::steady_clock::now();
         ffplay_ct player;
         EXPECT_EQ(player.Open((dir + "/" + name).c_str()), kPlayOpenFailed) << name;

@@ -2,7 +2,7 @@
 #include "plugin_test_support.h"
 
 #include <qx/image/bitmap.h>
-#include <qx/support/strings.h>
+#include <qx/support/text_convert.h>
 #include <qx_test/test_env.h>
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ std::unique_ptr<EncoderFFmpeg> new_encoder() {
     return e;
 }
 
-std::wstring wide(const std::string& s) { return scq_utf8_to_ws(s.c_str()); }
+std::wstring wide(const std::string& s) { return qx::support::to_wide(s.c_str()); }
 
 VideoInfo1_st record(int pixelFormat, float rate) {
     VideoInfo1_st r{};
@@ -207,4 +207,20 @@ TEST(EncoderFFmpeg, DestroyMidStreamEndsTheChild) {
     EXPECT_LT(seconds_since(start), 30.0);
     EXPECT_EQ(child_processes(), 0);
     EXPECT_EQ(frame_codes(out), expected_codes(10, 0)) << "no dummy frames without Save";
+}
+
+// A target longer than a scratch slot is renamed to whole, not to the file its first 1023 bytes
+// would name.
+TEST(EncoderFFmpeg, SaveRenamesToALongTargetWhole) {
+    const std::string dir = fs::absolute(make_temp_dir("long")).string();
+    std::string folder = dir;
+    while (folder.size() < 1100) folder += "/" + std::string(200, 'd');
+    fs::create_directories(folder);
+    const std::string target = folder + "/final.mp4";
+    auto e = new_encoder();
+    ASSERT_EQ(e->OpenEx(wide(dir + "/short.mp4").c_str(), kHostLine), 0);
+    add_frames(*e, 3);
+    ASSERT_EQ(e->Save(wide(target).c_str(), nullptr), 0);
+    EXPECT_EQ(frame_codes(target), expected_codes(3, kDummyFrames));
+    EXPECT_FALSE(fs::exists(target.substr(0, 1023)));
 }

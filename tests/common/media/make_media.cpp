@@ -175,4 +175,17 @@ std::string make_h264(int width, int height, int frames, int gop) {
     });
 }
 
+std::string make_with_ffmpeg(const std::string& name, const std::vector<std::string>& args) {
+    return cached(name, [&](const fs::path& tmp) {
+        std::vector<std::string> all = {ffmpeg_program(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(tmp.string());
+        qx::support::child_process_ct ffmpeg;
+        if (const int rc = ffmpeg.start(all[0], all); rc != 0)
+            throw std::runtime_error("cannot start " + all[0] + ": " + std::strerror(rc));
+        ffmpeg.wait(-1);
+        if (ffmpeg.exitCode() != 0) throw std::runtime_error("ffmpeg failed making " + name);
+    });
+}
+
 }  // namespace qx_test::media

@@ -32,9 +32,16 @@ QX_MOVARA_API void* Decoder_Create(void);
 /* Closes whatever is open (threads joined, an index still being built written to its ".idx" file)
  * and frees the decoder. Every pointer obtained from it becomes invalid. */
 QX_MOVARA_API void Decoder_Destroy(void* decoder);
-/* Opens `path` (a media file or stream) and waits for frame 0. 0 when frame 0 arrived; -1 when the
- * file opened but frame 0 did not arrive (the file stays open); 0xC000xxxx with the player's code
- * in the low 16 bits when it cannot be opened. Closes what was open before. */
+/* Opens `path` (a local media file, of any length and never cut, or a network URL such as
+ * "rtsp://...") and waits for frame 0. 0 when frame 0 arrived; -1 when the file opened but frame 0
+ * did not arrive (the file stays open); else 0xC000xxxx with the player's code in the low 16 bits:
+ *   0xC000FFFE no such file          0xC000FFEB the path is a folder
+ *   0xC000FFA1 not a regular file (a FIFO, a device, a socket: refused without waiting)
+ *   0xC000AC08 the file holds no video stream
+ *   0xC000FFFC the file cannot be read as media, or gave no first frame
+ *   0xC000F039 null path              0xC000xxxx other: FFmpeg's AVERROR(errno), e.g. 0xC000FFF3
+ *                                     no permission, 0xC000FFDC name too long
+ * Closes what was open before; after a failure nothing is open. */
 QX_MOVARA_API int Decoder_Load(void* decoder, const wchar_t* path);
 /* Sets the in width, height, pixel format and row size, then Decoder_Load; the size is replaced
  * by what the file reports, the pixel format stays. Results as Decoder_Load. */
@@ -55,7 +62,8 @@ QX_MOVARA_API int Decoder_GetPosition(void* decoder);
  * returns the clamped position. Requesting the current position does not seek again. */
 QX_MOVARA_API int Decoder_SetPosition(void* decoder, int index);
 /* While the frame index is still being built, the last frame indexed so far (0 or positive);
- * once the total is known, the frame count negated, which also becomes the out frameCount. */
+ * once the total is known, the frame count negated, which also becomes the out frameCount;
+ * 0xC0000002 when nothing is open (before a load, after a failed one): nothing to index. */
 QX_MOVARA_API int Decoder_GetBufferingPos(void* decoder);
 /* Null: media files have no main header. */
 QX_MOVARA_API void* Decoder_GetMainHeader(void* decoder);

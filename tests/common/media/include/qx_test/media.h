@@ -34,6 +34,11 @@ std::string make(const std::string& name);
 // given key-frame interval in an MP4 (for benchmarks; same cache and locking as make()).
 std::string make_h264(int width, int height, int frames, int gop);
 
+// Path of a file called `name` made in the same cache by `ffmpeg` with `args` (inputs and output
+// options; the output path is appended), for media the painter cannot give: audio, cover art,
+// colour bars from FFmpeg's own sources.
+std::string make_with_ffmpeg(const std::string& name, const std::vector<std::string>& args);
+
 // The frame number drawn into a 24-bit BGR picture (rows `stride` bytes apart), or -1 when the
 // blocks cannot be read (damaged picture or not one of ours).
 int read_frame_number(const std::uint8_t* bgr, int width, int height, int stride);
