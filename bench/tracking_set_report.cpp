@@ -19,6 +19,13 @@ std::string ratio_text(double ms, double kcfMs) {
     return b;
 }
 
+// A message as one CSV field: quoted, its own quotes doubled.
+std::string csv_field(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
 }  // namespace
 
 void Report::add_tracker(const std::string& method, const std::string& what, const std::string& target,
@@ -114,15 +121,15 @@ bool Report::write_csv(const std::string& path, std::string* error) const {
     for (const auto& l : m_trackers) {
         const TrackerScore& s = l.score;
         const std::string ratio = ratio_text(s.msPerFrame, l.kcfMs);
-        std::fprintf(f.get(), "%s,%s,%d,%.4f,%.4f,%.4f,%s,%d,,,,,,,,\"%s\"\n", l.method.c_str(), l.target.c_str(),
+        std::fprintf(f.get(), "%s,%s,%d,%.4f,%.4f,%.4f,%s,%d,,,,,,,,%s\n", l.method.c_str(), l.target.c_str(),
                      s.frames, s.success, s.meanIou, s.msPerFrame, ratio == "-" ? "" : ratio.c_str(), s.reportedLost,
-                     s.error.c_str());
+                     csv_field(s.error).c_str());
     }
     for (const auto& l : m_tool) {
         const ToolScore& s = l.score;
-        std::fprintf(f.get(), "tool,%s,%d,%.4f,,,,,%.4f,%.4f,%d,%d,%d,%d,%d,\"%s\"\n", l.target.c_str(), s.frames,
+        std::fprintf(f.get(), "tool,%s,%d,%.4f,,,,,%.4f,%.4f,%d,%d,%d,%d,%d,%s\n", l.target.c_str(), s.frames,
                      s.success, s.meanCoverage, s.covered95, s.silentLeaks, s.uncertain, s.lost, s.missing,
-                     s.exitCode, s.error.c_str());
+                     s.exitCode, csv_field(s.error).c_str());
     }
     if (std::fflush(f.get()) != 0 || std::ferror(f.get())) {
         *error = path + ": writing the results failed: " + std::strerror(errno);
