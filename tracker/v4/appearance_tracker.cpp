@@ -17,15 +17,25 @@ constexpr double kTemplateSide = 32;     // templates hold about 32 x 32 samples
 constexpr double kMaxEnlarge = 2;        // small targets are enlarged at most this much
 constexpr int kMinTemplateSide = 6;
 constexpr double kSearchReach = 0.35;    // the window reaches this share of the template's side beyond it
+constexpr int kMaxWidening = 12;         // frames missed after which the window stops growing
 constexpr double kScaleStep = 1.04;      // sizes tried: one step smaller, the same, one step larger
 constexpr double kScaleSmoothing = 0.5;  // share of a size change taken at once
-constexpr double kScalePrior = 0.99;     // a size change must win by this factor
-constexpr double kMotionPrior = 0.1;     // score lost at the edge of the window by moving off the prediction
+constexpr double kScalePrior = 0.997;    // a size change must win by this factor
+constexpr double kMotionPrior = 0.5;     // score lost per squared target size away from the prediction
 constexpr double kColourShare = 0.3;     // share of the colour likelihood in the combined score
 constexpr float kLearnRate = 0.06f;      // share of a found look that enters the template
 constexpr float kColourRate = 0.04f;     // share of a found look's colours that enters the histograms
-constexpr double kVelocityRate = 0.4;    // share of a measured move that enters the velocity
-constexpr double kCoastDamping = 0.9;    // a lost target slows down
+constexpr double kVelocityRate = 0.15;   // share of a measured move that enters the velocity: a slow
+                                         // estimate, which a look-alike passing by cannot turn round
+// A placement further than this (in target widths and heights) from the prediction is doubted,
+// the more so the longer the target has not been seen.
+constexpr double kJumpLimit = 0.15, kJumpLimitGrowth = 0.05, kJumpDoubt = 0.5;
+// Until the motion is known (a few sightings) a jump of this much more is no surprise.
+constexpr double kStartSlack = 0.35, kSightingsToSettle = 4;
+constexpr double kCoverGrowth = 0.05;    // share of the target's size the cover grows by per frame missed
+// A rival placement scoring above this share of the best makes the result ambiguous, and one at
+// kAmbiguityLost of it leaves no confidence: two look-alikes, and no telling which is which.
+constexpr double kAmbiguityStart = 0.7, kAmbiguityLost = 0.95;
 constexpr float kFoundConfidence = 0.5f, kUncertainConfidence = 0.25f;
 constexpr double kConfidenceLow = 0.35, kConfidenceHigh = 0.8;  // combined score mapped to 0 and 1
 
@@ -58,7 +68,7 @@ qx_rect_st qx_V4Tracking_ct::widened(const qx_rect_st& r, double by) const {
 
 int qx_V4Tracking_ct::searchPad(int unsure) const {
     // A target not seen for a while may be further off: the window grows with the frames missed.
-    const double reach = kSearchReach * (1 + 0.5 * std::min(unsure, 4));
+    const double reach = kSearchReach * (1 + 0.25 * std::min(unsure, kMaxWidening));
     return std::max(3, static_cast<int>(std::ceil(reach * std::sqrt(static_cast<double>(templateWidth_) * templateHeight_))));
 }
 
@@ -82,7 +92,9 @@ int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     anchorLook_ = qx::tracker::cropped(around, pad, pad, templateWidth_, templateHeight_);
     look_ = anchorLook_;
     model_ = qx::tracker::zeroMean(look_);
+    seen_ = box_;
     vx_ = vy_ = 0;
+    sightings_ = 0;
     last_ = {};
     last_.state = QX_V4_ANCHORED;
     last_.confidence = 1;
@@ -106,17 +118,17 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestAt(const FrameView& frame, dou
     std::vector<float> combined(correlation.scores.size());
     for (size_t i = 0; i < combined.size(); ++i)
         combined[i] = static_cast<float>((1 - kColourShare) * correlation.scores[i] + kColourShare * colour.scores[i]);
+    // The motion prior: placements away from the prediction lose score by the square of the distance.
     const int columns = correlation.columns, rows = correlation.rows;
     for (int ky = 0; ky < rows; ++ky)
         for (int kx = 0; kx < columns; ++kx) {
-            const double ox = double(kx - pad) / pad, oy = double(ky - pad) / pad;
-            const double s = combined[static_cast<size_t>(ky) * columns + kx] - kMotionPrior * (ox * ox + oy * oy);
-            if (s > c.score) {
-                c.score = s;
-                c.kx = kx;
-                c.ky = ky;
-            }
+            const double ox = double(kx - pad) / templateWidth_, oy = double(ky - pad) / templateHeight_;
+            combined[static_cast<size_t>(ky) * columns + kx] -= static_cast<float>(kMotionPrior * (ox * ox + oy * oy));
         }
+    const auto peak = std::max_element(combined.begin(), combined.end()) - combined.begin();
+    c.kx = static_cast<int>(peak % columns);
+    c.ky = static_cast<int>(peak / columns);
+    c.score = combined[peak];
     c.correlation = correlation.at(c.kx, c.ky);
     c.colour = colour.at(c.kx, c.ky);
     // The best placement well away from the peak: a look-alike, or a target with no shape.
@@ -143,41 +155,51 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     FrameView frame;
     const int status = reader_.read(src, &frame);
     if (status < 0) return status;
+    // Motion is learned only from clear sightings: the prediction runs on from the last one.
     const int unsure = last_.unsure;
-    const double px = box_.cx + vx_, py = box_.cy + vy_;
+    const double px = seen_.cx + vx_ * (unsure + 1), py = seen_.cy + vy_ * (unsure + 1);
     const int pad = searchPad(unsure);
+    // The size is chosen by the template alone: the colour likelihood favours boxes inside the
+    // target, which would shrink it. A lost target is looked for at its last size only.
     Candidate best;
-    for (const double scale : {1.0, 1 / kScaleStep, kScaleStep}) {
-        Candidate c = bestAt(frame, px, py, scale, pad);
-        if (scale != 1.0) c.score *= kScalePrior;
-        if (c.score > best.score) best = std::move(c);
+    double bestFit = -2;
+    const int sizes = last_.state == QX_V4_LOST ? 1 : 3;
+    const double scales[] = {1.0, 1 / kScaleStep, kScaleStep};
+    for (int k = 0; k < sizes; ++k) {
+        Candidate c = bestAt(frame, px, py, scales[k], pad);
+        const double fit = k > 0 ? c.correlation * kScalePrior : c.correlation;
+        if (fit > bestFit) {
+            bestFit = fit;
+            best = std::move(c);
+        }
     }
     const Features found = qx::tracker::cropped(best.window, best.kx, best.ky, templateWidth_, templateHeight_);
     const float appearance = std::max(0.0f, 0.5f * qx::tracker::correlationCoefficient(found, anchorLook_) +
                                                 0.5f * colours_.anchorLikeness(found));
     const double combined = (1 - kColourShare) * best.correlation + kColourShare * best.colour;
-    const float confidence =
-        static_cast<float>(std::clamp((combined - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0));
-    const int state = confidence >= kFoundConfidence ? QX_V4_FOUND : confidence >= kUncertainConfidence ? QX_V4_UNCERTAIN : QX_V4_LOST;
+    const double ambiguity = best.score > 0 ? std::clamp(best.rival / best.score, 0.0, 1.0) : 1.0;
+    const double likeness = std::clamp((combined - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0);
+    const double distinct = std::clamp((kAmbiguityLost - ambiguity) / (kAmbiguityLost - kAmbiguityStart), 0.0, 1.0);
+    // A jump away from where the motion leads is more likely a look-alike than the target.
+    const double jump = std::hypot(best.dx / box_.width, best.dy / box_.height);
+    const double slack = kStartSlack * std::exp(-sightings_ / kSightingsToSettle);
+    const bool consistent = jump <= kJumpLimit + kJumpLimitGrowth * unsure + slack;
+    const float confidence = static_cast<float>(likeness * distinct * (consistent ? 1.0 : kJumpDoubt));
+    const int state = confidence >= kFoundConfidence && consistent ? QX_V4_FOUND
+                      : confidence >= kUncertainConfidence           ? QX_V4_UNCERTAIN
+                                                                     : QX_V4_LOST;
 
-    const double oldX = box_.cx, oldY = box_.cy;
-    if (state == QX_V4_LOST) {
-        box_.cx = px;
-        box_.cy = py;
-        vx_ *= kCoastDamping;
-        vy_ *= kCoastDamping;
-    } else {
-        box_.cx = px + best.dx;
-        box_.cy = py + best.dy;
+    box_.cx = std::clamp(state == QX_V4_LOST ? px : px + best.dx, 0.0, static_cast<double>(frameWidth_));
+    box_.cy = std::clamp(state == QX_V4_LOST ? py : py + best.dy, 0.0, static_cast<double>(frameHeight_));
+    if (state == QX_V4_FOUND) {
+        // The first sightings are averaged, later ones enter slowly.
+        const double rate = std::max(kVelocityRate, 1.0 / (sightings_ + 1));
+        vx_ += rate * ((box_.cx - seen_.cx) / (unsure + 1) - vx_);
+        vy_ += rate * ((box_.cy - seen_.cy) / (unsure + 1) - vy_);
+        sightings_ += 1;
+        seen_ = box_;
         box_.width += kScaleSmoothing * (best.width - box_.width);
         box_.height += kScaleSmoothing * (best.height - box_.height);
-        const double rate = state == QX_V4_FOUND ? kVelocityRate : kVelocityRate / 2;
-        vx_ += rate * ((box_.cx - oldX) - vx_);
-        vy_ += rate * ((box_.cy - oldY) - vy_);
-    }
-    box_.cx = std::clamp(box_.cx, 0.0, static_cast<double>(frameWidth_));
-    box_.cy = std::clamp(box_.cy, 0.0, static_cast<double>(frameHeight_));
-    if (state == QX_V4_FOUND) {
         for (int ch = 0; ch < qx::tracker::kFeatureChannels; ++ch)
             for (size_t i = 0; i < look_.planes[ch].size(); ++i)
                 look_.planes[ch][i] += kLearnRate * (found.planes[ch][i] - look_.planes[ch][i]);
@@ -190,12 +212,12 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     last_.confidence = confidence;
     last_.box = frameRect(box_);
     last_.appearance = appearance;
-    last_.ambiguity = best.score > 0 ? static_cast<float>(std::clamp(best.rival / best.score, 0.0, 1.0)) : 1.0f;
+    last_.ambiguity = static_cast<float>(ambiguity);
     last_.velocityX = static_cast<float>(vx_);
     last_.velocityY = static_cast<float>(vy_);
     last_.searches += 1;
     last_.unsure = state == QX_V4_FOUND ? 0 : unsure + 1;
-    const double speed = std::hypot(vx_, vy_) + 0.05 * std::max(box_.width, box_.height);
+    const double speed = std::hypot(vx_, vy_) + kCoverGrowth * std::max(box_.width, box_.height);
     last_.cover = state == QX_V4_FOUND ? last_.box : widened(last_.box, speed * last_.unsure);
     *output = last_.box;
     return state;

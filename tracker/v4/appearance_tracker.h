@@ -60,7 +60,9 @@ private:
     qx::tracker::Features look_;        // adapted since
     qx::tracker::ZeroMeanTemplate model_;
     qx::tracker::ColourModel colours_;
-    Box box_{};
-    double vx_ = 0, vy_ = 0;
+    Box box_{};   // the target as last reported
+    Box seen_{};  // the target where it was last found
+    double vx_ = 0, vy_ = 0;  // pixels per search
+    int sightings_ = 0;       // searches that found the target since Init
     qx_V4_trackingResult_st last_{};
 };
