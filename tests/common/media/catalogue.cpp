@@ -42,7 +42,21 @@ const std::vector<recipe_detail_st>& recipe_details() {
          "25", {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", "-g", "12", "-pix_fmt", "yuv420p",
                 "-movflags", "+faststart"}, edit_et::damage_last_packet},
         {{"overstated_count.avi", 320, 240, 150, 190, "AVI headers claim 40 frames more than there are"},
-         "25", {"-c:v", "mpeg4", "-q:v", "4", "-g", "12"}, edit_et::overstate_count},
+         "25", {"-c:v", "mpeg4", "-q:v", "4", "-g", "12"}, edit_et::rewrite_avi_count},
+        {{"understated_count.avi", 320, 240, 150, 110, "AVI headers claim 40 frames fewer than there are"},
+         "25", {"-c:v", "mpeg4", "-q:v", "4", "-g", "12"}, edit_et::rewrite_avi_count},
+        // 33-bit pts at 90 kHz wrap after 95443.7 s; with the muxer's 1.4 s delay the first frame
+        // sits 6 s before the wrap, so the pts wrap between frames 150 and 151.
+        {{"ts_pts_wrap.ts", 320, 240, 300, 0, "H.264 in MPEG-TS, 33-bit pts wrap in the middle"},
+         "25", {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-g", "24", "-keyint_min", "24",
+                "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-output_ts_offset", "95436.3177"},
+         edit_et::none},
+        // libvpx makes VP8 alternate reference frames (invisible packets of their own) only with
+        // the statistics of a first pass. WebM keeps milliseconds: 200 frames at 29.97 fps last
+        // 6.673 s, which the container's duration turns into 199.99 frames.
+        {{"vp8_altref.webm", 320, 240, 200, 0, "VP8 with invisible alternate reference frames in WebM"},
+         "30000/1001", {"-c:v", "libvpx", "-auto-alt-ref", "1", "-lag-in-frames", "16", "-g", "60", "-b:v", "400k"},
+         edit_et::none, true},
     };
     return rows;
 }

@@ -84,7 +84,7 @@ void put_le32(std::vector<char>& b, size_t at, std::uint32_t v) {
 
 // The frame counts of an AVI live in the main header ('avih', dwTotalFrames at +16) and in the
 // video stream header ('strh' of type 'vids', dwLength at +32).
-void overstate_avi_count(const fs::path& p, int count) {
+void rewrite_avi_count(const fs::path& p, int count) {
     std::vector<char> b = read_all(p);
     bool patched = false;
     for (size_t i = 0; i + 48 < b.size() && i < 4096; ++i) {
@@ -138,6 +138,12 @@ std::string cached(const std::string& name, Build&& build) {
     return target.string();
 }
 
+// The first pass of libvpx writes "<prefix>-0.log".
+void remove_pass_logs(const std::string& prefix) {
+    std::error_code ec;
+    fs::remove(prefix + "-0.log", ec);
+}
+
 std::vector<std::string> raw_input(int width, int height, const std::string& rate) {
     return {ffmpeg_program(), "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
             "-f", "rawvideo", "-pix_fmt", "bgr24",
@@ -155,10 +161,26 @@ std::string make(const std::string& name) {
     return cached(name, [&](const fs::path& tmp) {
         std::vector<std::string> args = raw_input(r.pub.width, r.pub.height, r.inputRate);
         args.insert(args.end(), r.encode.begin(), r.encode.end());
+        const std::string passLog = tmp.string() + ".pass";
+        if (r.twoPass) {
+            std::vector<std::string> first = args;
+            for (const char* a : {"-pass", "1", "-passlogfile"}) first.push_back(a);
+            first.push_back(passLog);
+            for (const char* a : {"-f", "null", "-"}) first.push_back(a);
+            encode(first, r.pub.width, r.pub.height, r.pub.frames);
+            for (const char* a : {"-pass", "2", "-passlogfile"}) args.push_back(a);
+            args.push_back(passLog);
+        }
         args.push_back(tmp.string());
-        encode(args, r.pub.width, r.pub.height, r.pub.frames);
+        try {
+            encode(args, r.pub.width, r.pub.height, r.pub.frames);
+        } catch (...) {
+            remove_pass_logs(passLog);
+            throw;
+        }
+        remove_pass_logs(passLog);
         if (r.edit == edit_et::damage_last_packet) damage_tail(tmp);
-        if (r.edit == edit_et::overstate_count) overstate_avi_count(tmp, r.pub.container_frames);
+        if (r.edit == edit_et::rewrite_avi_count) rewrite_avi_count(tmp, r.pub.container_frames);
     });
 }
 
