@@ -85,6 +85,10 @@ public:
     int64_t frame_to_microseconds(int n);
     void resume_indexing();
     int index_progress();
+    // True once the frame count is what the decode found (or no index is kept to find it).
+    bool count_final();
+    // The highest frame number a request may ask for now.
+    int last_frame_bound();
 
 protected:
     std::atomic<stream_state_st*> m_is{nullptr};  // the open input; null when closed

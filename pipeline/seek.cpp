@@ -3,6 +3,7 @@
 #include "seek_plan.h"
 
 #include <algorithm>
+#include <climits>
 
 int ffplay::index_progress() {
     const int state = m_indexState.load();
@@ -33,21 +34,36 @@ int64_t ffplay::frame_to_microseconds(int n) {
 
 int64_t ffplay::seek_position(int n) {
     if (n <= 0) return 0;
+    // Times before 0 are real: a stream whose time stamps wrapped starts at a negative time.
+    stream_state_st* is = m_is;
+    const int64_t start = is->ic->start_time != AV_NOPTS_VALUE ? is->ic->start_time : 0;
+    const int64_t lowest = is->seekByBytes ? 0 : std::min<int64_t>(0, start);
     qx_frmVtr_ct* index = m_indexInUse.load();
     const int progress = index_progress();
     if (index && (progress < 0 || n <= progress)) {
         qx_frmEntry_st e;
-        if (index->entry(n, &e) && e.key != -1 && e.seekKey != AV_NOPTS_VALUE) return std::max<int64_t>(0, e.seekKey);
+        if (index->entry(n, &e) && e.key != -1 && e.seekKey != AV_NOPTS_VALUE) return std::max(lowest, e.seekKey);
     }
-    return std::max<int64_t>(0, frame_to_microseconds(n));
+    return std::max(lowest, frame_to_microseconds(n));
+}
+
+bool ffplay::count_final() {
+    return !m_indexInUse.load() || m_indexState.load() < 0;
+}
+
+int ffplay::last_frame_bound() {
+    const int count = m_frameCount.load();
+    if (count_final()) return count > 0 ? count - 1 : INT_MAX;
+    // Until the index reaches the end of the stream the container's count is only a claim, and an
+    // understated one must not hide the frames after it.
+    return std::max(count - 1, qx_frmVtr_ct::kMaxFrames - 1);
 }
 
 int ffplay::seek_by_frame_number(int n, bool notify) {
     stream_state_st* is = m_is;
     if (!is || !is->ic) return kPlayNotOpen;
     const int old = m_seekTarget.load();
-    const int count = m_frameCount.load();
-    n = std::max(0, count > 0 ? std::min(n, count - 1) : n);
+    n = std::clamp(n, 0, last_frame_bound());
     m_seekTarget = n;
     if (notify) m_sequential = n == m_requested.exchange(n) + 1;
     if (notify && n == m_display.load()) return old;  // already in the output picture

@@ -3,6 +3,7 @@
 #include <qx/support/trace.h>
 
 #include <algorithm>
+#include <cmath>
 
 video_facts_st probe_video_facts(AVFormatContext* ic, AVStream* vs) {
     video_facts_st f;
@@ -15,8 +16,10 @@ video_facts_st probe_video_facts(AVFormatContext* ic, AVStream* vs) {
     } else {
         const int entries = avformat_index_get_entries_count(vs);
         int fromDuration = 0;
+        // Rounded: containers keep durations in milliseconds, so 200 frames at 29.97 fps last
+        // 6.673 s, that is 199.99 frames.
         if (ic->duration > 0)
-            fromDuration = static_cast<int>(av_q2d(f.frameRate) * static_cast<double>(ic->duration) / 1e6);
+            fromDuration = static_cast<int>(std::lround(av_q2d(f.frameRate) * static_cast<double>(ic->duration) / 1e6));
         const int best = std::max(entries, fromDuration);
         if (best > 0) f.frameCount = best;
     }

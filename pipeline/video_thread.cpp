@@ -81,7 +81,8 @@ int ffplay::decoder_decode_frame(stream_state_st* is, AVFrame* frame) {
 int ffplay::frame_number(stream_state_st* is, const AVFrame* frame) {
     const AVStream* st = is->videoSt;
     int64_t t = frame->pts;
-    if (st->start_time != AV_NOPTS_VALUE && st->start_time > 0) t -= st->start_time;
+    // Counted from the stream's start, which lies below 0 when the time stamps wrapped.
+    if (st->start_time != AV_NOPTS_VALUE) t -= st->start_time;
     const int64_t us = av_rescale_q(t, st->time_base, AVRational{1, 1000000});
     const int estimate = static_cast<int>(av_rescale(us, m_frameRate.num, int64_t(m_frameRate.den) * 1000000));
     qx_frmVtr_ct* index = m_indexInUse.load();
@@ -143,10 +144,14 @@ void ffplay::finish_indexing(stream_state_st* is) {
     index->resize(count);
     m_frameCount = count;
     m_indexState = -count;
+    // A request past the end that the count now shows gets the last frame, as any request would.
+    int requested = m_requested.load();
+    const bool beyond = requested > count - 1 && m_requested.compare_exchange_strong(requested, count - 1);
     if (m_state.load() == QX_PLAY_INDEXING || m_state.load() == QX_PLAY_PROBING)
         m_state = m_display.load() == m_requested.load() ? QX_PLAY_PAUSED : QX_PLAY_RUNNING;
     if (m_state.load() == QX_PLAY_PAUSED) is->paused = 1;
     QXL_TraceA(nullptr, 0, "ffplay.index(%s) complete: %d frames\r\n", is->filename.c_str(), count);
+    if (beyond) seek_by_frame_number(count - 1, false);
 }
 
 // The ".idx" file beside the media was loaded over entry 0: keep it only when it fits the media.
@@ -333,7 +338,8 @@ int ffplay::video_thread(stream_state_st* is) {
                 if (m_keyInterval.load() == 1) {
                     m_indexInUse = nullptr;  // every frame a key frame: seeks go straight to the frame
                     m_state = QX_PLAY_RUNNING;
-                } else if (index && index->last() < m_frameCount.load() - 1) {
+                } else if (index && m_indexState.load() >= 0) {
+                    // Only the end of the stream makes the count final: the container's may be short.
                     m_state = QX_PLAY_INDEXING;
                 } else {
                     m_indexState = -m_frameCount.load();
