@@ -14,7 +14,10 @@ std::string make_clip(const Target& target, const std::string& workDir, std::str
                                     std::to_string(target.last()) + ".mp4");
     std::error_code ec;
     if (fs::exists(clip, ec)) return clip.string();
-    if (!fs::exists(target.video, ec) && target.video.find('%') == std::string::npos) {
+    const bool series = !target.frameRate.empty();
+    // A numbered image series is there when its folder is.
+    const fs::path needed = series ? fs::path(target.video).parent_path() : fs::path(target.video);
+    if (!fs::exists(needed, ec)) {
         *error = target.video + ": no such video (install the Debian package " + target.package +
                  ", e.g. with make bench)";
         return {};
@@ -25,10 +28,10 @@ std::string make_clip(const Target& target, const std::string& workDir, std::str
     // is the numbering every reader here uses.
     const std::string trim = "trim=start_frame=" + std::to_string(target.first) +
                              ":end_frame=" + std::to_string(target.last() + 1) + ",setpts=PTS-STARTPTS";
-    const std::vector<std::string> args = {
-        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", target.video,
-        "-vf", trim, "-an", "-c:v", "libx264", "-qp", "0", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-        "-fps_mode", "passthrough", partial.string()};
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    if (series) args.insert(args.end(), {"-f", "image2", "-framerate", target.frameRate});
+    args.insert(args.end(), {"-i", target.video, "-vf", trim, "-an", "-c:v", "libx264", "-qp", "0", "-preset",
+                             "veryfast", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough", partial.string()});
     qx::support::child_process_ct ffmpeg;
     const int started = ffmpeg.start("ffmpeg", args);
     if (started != 0) {

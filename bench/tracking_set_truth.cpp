@@ -61,6 +61,7 @@ bool load_target(const std::string& path, Target* target, std::string* error) {
             else if (key == "package") t.package = value;
             else if (key == "target") t.object = value;
             else if (key == "kind") t.kind = value;
+            else if (key == "frame-rate") t.frameRate = value;
             continue;
         }
         if (!columns) {
