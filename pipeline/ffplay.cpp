@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -35,6 +39,18 @@ bool sdl_acquire() {
 void sdl_release() {
     std::lock_guard<std::mutex> hold(g_sdlLock);
     if (--g_sdlUsers == 0) SDL_Quit();
+}
+
+// The miss report is appended to a regular file only: never through a link planted at its name,
+// and never into a FIFO or device (whose open alone could block). Null when it cannot be opened.
+FILE* open_report(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "a") : nullptr;
+    if (!f) ::close(fd);
+    return f;
 }
 
 // Open gives up on a first frame after this long even when nothing reports a failure.
@@ -167,7 +183,7 @@ uint8_t* ffplay_ct::GetFrameBuffer(int n) {
 }
 
 void ffplay_ct::write_miss_report() {
-    FILE* f = std::fopen((m_inputName + ".log").c_str(), "a");
+    FILE* f = open_report(m_inputName + ".log");
     if (!f) return;
     frame_queue_ct& q = m_is.load()->pictq;
     std::fprintf(f, "ffplay.GetFrameBuffer(%d) >> decoded=%d display=%d pqsize=%d\n", m_requested.load(),
@@ -175,10 +191,11 @@ void ffplay_ct::write_miss_report() {
     sync_lock_guard queueHold(q.mutex());
     const int capacity = q.capacity(), rindex = q.rindex(), windex = q.windex();
     for (int i = 0; i < capacity; ++i) {
-        // The slot at the write position may be being filled by the video thread: not read.
+        // The slot at the write position may be being filled by the video thread: not read. Slots
+        // never filled hold no frame to report.
         const frame_slot_st* s = i == windex ? nullptr : q.slot_at(i);
-        std::fprintf(f, " - pq[%d].fno=%d%s%s\n", i, s ? s->fno : -1, i == rindex ? " (rindex)" : "",
-                     i == windex ? " (windex)" : "");
+        if (!s || s->fno < 0) continue;
+        std::fprintf(f, " - pq[%d].fno=%d%s\n", i, s->fno, i == rindex ? " (rindex)" : "");
     }
     std::fclose(f);
 }

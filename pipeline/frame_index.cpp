@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace {
 
-constexpr char kSignature[9] = "QX160607";
+// Files from "QX261225" on mark a frame without pts with kNoPtsStep, so that a step of 0 means two
+// frames with equal pts; older files (from "QX160607") wrote a step of 0 for "no pts".
+constexpr char kSignature[9] = "QX261225";
+constexpr char kOldestSignature[9] = "QX160607";
+constexpr uint32_t kNoPtsStep = 0x80000000u;  // a step back of 2^31 ticks: never between two frames
 constexpr int kHeaderBytes = 16;
 constexpr int kRecordBytes = 16;
 
@@ -157,21 +161,22 @@ int qx_frmVtr_ct::save(const std::string& path) {
             unsigned char* r = &bytes[kHeaderBytes + static_cast<size_t>(i) * kRecordBytes];
             put16(r, static_cast<uint32_t>(i) & 0xFFFF);
             put16(r + 2, static_cast<uint32_t>(e.key) & 0xFFFF);
-            // A frame without pts is stored as a step of 0 (read back as "no pts").
-            const int64_t pts = e.pts == INT64_MIN ? prevPts : e.pts;
+            // Steps go from the last frame that had a pts.
+            const bool noPts = e.pts == INT64_MIN;
             const int64_t key = e.seekKey == INT64_MIN ? prevKey : e.seekKey;
             put32(r + 4, step(e.pos, prevPos));
-            put32(r + 8, step(pts, prevPts));
+            put32(r + 8, noPts ? kNoPtsStep : step(e.pts, prevPts));
             put32(r + 12, step(key, prevKey));
             prevPos = e.pos;
-            prevPts = pts;
+            if (!noPts) prevPts = e.pts;
             prevKey = key;
         }
     }
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    // Made exclusively under a name nobody can guess: a link planted beside the media cannot make
+    // us write into another file. The rename then replaces a link at `path` itself, not its target.
+    std::string tmp = path + ".XXXXXX";
     {
-        fd_guard out{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+        fd_guard out{::mkostemp(tmp.data(), O_CLOEXEC)};
         if (out.fd < 0) return -1;
         if (!write_exact(out.fd, bytes.data(), bytes.size())) {
             ::unlink(tmp.c_str());
@@ -193,7 +198,8 @@ int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
     unsigned char header[kHeaderBytes];
     if (!read_exact(in.fd, header, sizeof header)) return -3;
     if (header[8] != 'Q' || header[9] != 'X' || header[10] == '-') return -1;
-    if (std::memcmp(&header[8], kSignature, 8) < 0) return -2;
+    if (std::memcmp(&header[8], kOldestSignature, 8) < 0) return -2;
+    const bool zeroStepIsNoPts = std::memcmp(&header[8], kSignature, 8) < 0;
 
     const int64_t capacity = static_cast<int32_t>(get32(&header[0]));
     const int64_t fileLast = static_cast<int32_t>(get32(&header[4]));
@@ -239,7 +245,7 @@ int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
         e.key = get16s(r + 2);
         e.pos = advance(prev.pos, get32(r + 4));
         const uint32_t ptsStep = get32(r + 8);
-        if (ptsStep == 0) {
+        if (ptsStep == (zeroStepIsNoPts ? 0u : kNoPtsStep)) {
             e.pts = INT64_MIN;
         } else {
             prevPts = advance(prevPts, ptsStep);

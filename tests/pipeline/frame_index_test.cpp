@@ -6,7 +6,11 @@
 
 #include <qx_test/test_env.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -52,6 +56,9 @@ TEST(frame_index_test, save_and_load_round_trip_every_entry) {
     qx_frmEntry_st before;
     ASSERT_TRUE(index.entry(150, &before));
     index.record(150, false, 77, kNoPts, before.seekKey);  // a frame without pts
+    qx_frmEntry_st twin;
+    ASSERT_TRUE(index.entry(200, &twin));
+    index.record(201, false, twin.pos + 9, twin.pts, twin.seekKey);  // the same pts as the frame before
     ASSERT_EQ(index.save(path), 299);
     EXPECT_EQ(read_file(path).size(), 16u + 16u * 300);
 
@@ -71,6 +78,54 @@ TEST(frame_index_test, save_and_load_round_trip_every_entry) {
     }
 }
 
+TEST(frame_index_test, files_of_the_first_signature_read_a_step_of_0_as_no_pts) {
+    // Such files were written with a step of 0 for a frame without pts.
+    const std::string path = qx_test::make_temp_dir("idx") + "/old.idx";
+    qx_frmVtr_ct index;
+    fill_gop12(index, 40);
+    qx_frmEntry_st e20;
+    ASSERT_TRUE(index.entry(20, &e20));
+    index.record(20, false, e20.pos, kNoPts, e20.seekKey);
+    ASSERT_EQ(index.save(path), 39);
+    std::vector<char> b = read_file(path);
+    std::memcpy(&b[8], "QX160607", 8);
+    std::memset(&b[16 + 16 * 20 + 8], 0, 4);
+    write_file(path, b);
+
+    qx_frmVtr_ct back;
+    start_like(back, index, 40);
+    ASSERT_EQ(back.load(path, 1000), 39);
+    for (int i : {19, 20, 21, 39}) {
+        qx_frmEntry_st a, c;
+        ASSERT_TRUE(index.entry(i, &a));
+        ASSERT_TRUE(back.entry(i, &c));
+        EXPECT_EQ(c.pts, a.pts) << i;
+    }
+}
+
+TEST(frame_index_test, save_never_writes_through_a_planted_link) {
+    namespace fs = std::filesystem;
+    const std::string dir = qx_test::make_temp_dir("idx");
+    const std::string victim = dir + "/victim";
+    write_file(victim, {'k', 'e', 'e', 'p'});
+    const std::string path = dir + "/clip.mp4.idx";
+    // Links at the index's own name and at every temporary name a predictable scheme would use.
+    fs::create_symlink(victim, path);
+    for (int k = 0; k < 8; ++k) {
+        fs::create_symlink(victim, path + ".tmp");
+        fs::rename(path + ".tmp", path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(k));
+    }
+    qx_frmVtr_ct index;
+    fill_gop12(index, 30);
+    for (int round = 0; round < 3; ++round) ASSERT_EQ(index.save(path), 29);
+    EXPECT_EQ(read_file(victim), (std::vector<char>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(read_file(path).size(), 16u + 16u * 30);
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) left += fs::is_symlink(entry.symlink_status()) ? 0 : 1;
+    EXPECT_EQ(left, 2) << "no temporary stays behind";
+}
+
 TEST(frame_index_test, empty_index_writes_only_the_header) {
     const std::string path = qx_test::make_temp_dir("idx") + "/empty.idx";
     qx_frmVtr_ct index;
@@ -78,7 +133,7 @@ TEST(frame_index_test, empty_index_writes_only_the_header) {
     EXPECT_EQ(index.save(path), -1);
     const std::vector<char> b = read_file(path);
     ASSERT_EQ(b.size(), 16u);
-    EXPECT_EQ(std::string(b.data() + 8, 8), "QX160607");
+    EXPECT_EQ(std::string(b.data() + 8, 8), "QX261225");
 }
 
 TEST(frame_index_test, refine_finds_the_frame_of_a_pts) {
@@ -147,7 +202,8 @@ TEST(frame_index_test, refuses_files_that_do_not_fit_themselves) {
     EXPECT_EQ(with([](std::vector<char>& b) { b[16 + 16 * 5 + 2] = 7; }), -3) << "impossible key flag";
     EXPECT_EQ(with([](std::vector<char>& b) { b[8] = 'Z'; }), -1) << "foreign signature";
     EXPECT_EQ(with([](std::vector<char>& b) { b[10] = '-'; }), -1) << "foreign signature";
-    EXPECT_EQ(with([](std::vector<char>& b) { b[11] = '0'; }), -2) << "older signature";
+    EXPECT_EQ(with([](std::vector<char>& b) { std::memcpy(&b[8], "QX150101", 8); }), -2) << "older signature";
+    EXPECT_EQ(with([](std::vector<char>& b) { std::memcpy(&b[8], "QX160607", 8); }), 59) << "first signature";
     EXPECT_EQ(with([](std::vector<char>& b) { b[11] = '9'; }), 59) << "later signature";
     EXPECT_EQ(with([](std::vector<char>&) {}), 59);
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -126,6 +127,63 @@ TEST(player_input_test, index_files_that_do_not_fit_are_rebuilt_and_frames_stay_
         player.Close();
         EXPECT_EQ(read_file(path + ".idx"), good) << "rebuilt and written again";
     }
+}
+
+// A player whose video thread can be stopped, so that every request after it misses.
+class stalled_player_ct : public ffplay_ct {
+public:
+    bool stop_decoding() {
+        m_is.load()->videoq.abort();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_is.load()->viddec.running.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return !m_is.load()->viddec.running.load();
+    }
+};
+
+std::vector<std::string> read_lines(const std::string& p) {
+    std::ifstream in(p);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(player_input_test, a_miss_is_reported_with_the_decoded_frames_and_never_through_a_link) {
+    const std::string path = qx_test::private_media("gop12_bframes.mp4");
+    const std::string linked = qx_test::private_media("gop12_bframes.mp4");
+    const std::string victim = qx_test::make_temp_dir("victim") + "/victim.txt";
+    write_file(victim, {'k', 'e', 'e', 'p'});
+    fs::create_symlink(victim, linked + ".log");
+
+    for (const std::string& media : {path, linked}) {
+        SCOPED_TRACE(media);
+        stalled_player_ct player;
+        ASSERT_EQ(player.Open(media.c_str()), 0);
+        ASSERT_EQ(fetch_frame(player, 2), 2);
+        ASSERT_TRUE(player.stop_decoding());
+        const auto start = std::chrono::steady_clock::now();
+        player.GetFrameBuffer(40);
+        player.GetFrameBuffer(41);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(player.display(), 2) << "the old picture stays";
+    }
+    EXPECT_EQ(read_file(victim), (std::vector<char>{'k', 'e', 'e', 'p'})) << "written through the link";
+
+    const std::vector<std::string> lines = read_lines(path + ".log");
+    std::vector<std::string> headers;
+    int slots = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("ffplay.GetFrameBuffer(", 0) == 0) {
+            headers.push_back(line.substr(0, line.find(" decoded=")));
+            EXPECT_NE(line.find(" display=2 "), std::string::npos) << line;
+        } else {
+            ++slots;
+            EXPECT_EQ(line.rfind(" - pq[", 0), 0u) << line;
+            EXPECT_EQ(line.find("fno=-"), std::string::npos) << "a slot without a decoded frame: " << line;
+        }
+    }
+    EXPECT_EQ(headers, (std::vector<std::string>{"ffplay.GetFrameBuffer(40) >>", "ffplay.GetFrameBuffer(41) >>"}));
+    EXPECT_GT(slots, 0) << "the frames held are listed";
 }
 
 TEST(player_input_test, lifecycle_edges) {
