@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tracking_set_clip.h"
+#include "tracking_set_frames_csv.h"
 #include "tracking_set_report.h"
 #include "tracking_set_run_trackers.h"
 #include "tracking_set_tool.h"
@@ -128,6 +129,18 @@ bool wanted(const std::vector<std::string>& filter, const std::string& name) {
     return false;
 }
 
+// Per-frame scores go to WORK/frames/METHOD-TARGET.csv; a file that cannot be written is reported
+// and the run goes on.
+void keep_frames(const Options& o, const std::string& method, const Target& t, const std::vector<FrameScore>& frames) {
+    const std::filesystem::path folder = std::filesystem::path(o.work) / "frames";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string error;
+    if (!write_frames_csv((folder / (method + "-" + t.name + ".csv")).string(), t, frames, &error)) {
+        std::fprintf(stderr, "tracking_set: %s\n", error.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,8 +181,13 @@ int main(int argc, char** argv) {
         }
         for (size_t i = 0; i < trackers.size(); ++i) {
             report.add_tracker(trackers[i]->name, trackers[i]->what, t.name, scores[i], kcfMs);
+            keep_frames(o, trackers[i]->name, t, scores[i].perFrame);
         }
-        if (runTool) report.add_tool(t.name, run_tool(o.tool, t, clip, o.work));
+        if (runTool) {
+            const ToolScore score = run_tool(o.tool, t, clip, o.work);
+            report.add_tool(t.name, score);
+            keep_frames(o, kToolMethod, t, score.perFrame);
+        }
     }
     if (targets == 0) {
         std::fprintf(stderr, "tracking_set: no target of %s matches --targets\n", o.set.c_str());

@@ -39,6 +39,13 @@ void step(Running* r, const cv::Mat& frame, const cv::Rect& truth, int n, const 
     }
     r->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double overlap = found ? iou(box, truth) : 0.0;
+    FrameScore f;
+    f.frame = n;
+    f.hasBox = found;
+    f.box = box;
+    f.iou = overlap;
+    f.result = saysLost ? "lost" : "";
+    r->score.perFrame.push_back(f);
     r->score.reportedLost += saysLost ? 1 : 0;
     r->iouSum += overlap;
     r->successes += overlap >= kSuccessIou ? 1 : 0;

@@ -2,8 +2,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
 
 namespace tracking_set {
+
+// One scored frame, to find where a method goes wrong.
+struct FrameScore {
+    int frame = 0;          // clip frame; the source frame is the target's first plus this
+    bool hasBox = false;    // false when the method gave no box (IoU 0)
+    cv::Rect box;           // the method's box
+    double iou = 0;         // of the box against the truth
+    bool hasCover = false;  // the tool only
+    cv::Rect cover;         // what the mosaic covered
+    double coverage = 0;    // share of the true box inside the cover
+    std::string result;     // the tool's result; a tracker's "lost" when it said so
+};
 
 // A single-object tracker initialised on the first true box; frames after the first count.
 struct TrackerScore {
@@ -13,6 +28,7 @@ struct TrackerScore {
     double meanIou = 0;
     double msPerFrame = 0;   // mean time of one update (a frame without a box scores IoU 0)
     int reportedLost = 0;    // frames the tracker itself reported the target lost
+    std::vector<FrameScore> perFrame;
 };
 
 // The host tool end to end; every frame of the target's range counts.
@@ -28,6 +44,7 @@ struct ToolScore {
     int missing = 0;          // frames without a row (counted as uncovered and silent)
     int exitCode = 0;
     double seconds = 0;       // wall time of the whole tool run
+    std::vector<FrameScore> perFrame;
 };
 
 }  // namespace tracking_set

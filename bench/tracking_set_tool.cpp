@@ -37,14 +37,28 @@ void score_rows(const Target& target, const std::map<int, TrackRow>& rows, ToolS
         const auto row = rows.find(n);
         s->frames += 1;
         if (row == rows.end()) {
+            FrameScore f;
+            f.frame = n;
+            f.result = "missing";
+            s->perFrame.push_back(f);
             s->missing += 1;
             s->silentLeaks += 1;
             continue;
         }
         const double share = covered_share(truth, row->second.cover);
+        FrameScore f;
+        f.frame = n;
+        f.hasBox = true;
+        f.box = row->second.box;
+        f.iou = iou(row->second.box, truth);
+        f.hasCover = true;
+        f.cover = row->second.cover;
+        f.coverage = share;
+        f.result = row->second.result;
+        s->perFrame.push_back(f);
         coverageSum += share;
         covered += share >= kCoveredShare ? 1 : 0;
-        successes += iou(row->second.box, truth) >= kSuccessIou ? 1 : 0;
+        successes += f.iou >= kSuccessIou ? 1 : 0;
         s->uncertain += row->second.result == "uncertain" ? 1 : 0;
         s->lost += row->second.result == "lost" ? 1 : 0;
         s->silentLeaks += share < kLeakShare && !admits_doubt(row->second.result) ? 1 : 0;
