@@ -29,7 +29,8 @@ for round in 1 2; do
         -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p "$work/ffmpeg.mp4"
     rm -f "$clip.idx"  # time a first run, which has to index the clip
     t1=$(now)
-    "$dir/bin/qx-redact" "$clip" -o "$work/redacted.mp4" --target "$target" --force --quiet
+    # 6: written, with frames the tracker was unsure of; the timing still counts.
+    "$dir/bin/qx-redact" "$clip" -o "$work/redacted.mp4" --target "$target" --force --quiet || [ $? -eq 6 ]
     t2=$(now)
     f=$(elapsed "$t0" "$t1")
     r=$(elapsed "$t1" "$t2")

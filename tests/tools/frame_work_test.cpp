@@ -1,4 +1,4 @@
-// The per-frame pieces of a run: where the cover goes, the encoder's frame, its command lines.
+// The per-frame pieces of a run: the cover's margin, the encoder's frame, its command lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,34 +15,6 @@ TEST(RedactCoverArea, MarginIsATenthOfTheSizeWithinLimits) {
     const std::vector<std::pair<int, int>> cases = {{1, 2}, {20, 2}, {40, 4}, {64, 6}, {160, 16}, {400, 16}};
     for (const auto& [size, margin] : cases) EXPECT_EQ(cover_margin(size), margin) << size;
     EXPECT_EQ(with_margin({100, 100, 40, 20}), (Rect{96, 98, 48, 24}));
-}
-
-TEST(RedactCoverArea, FollowsTheTrackerWhileItSeesTheTarget) {
-    CoverArea plain(320, 240, false);
-    EXPECT_EQ(plain.next({10, 10, 40, 40}, TrackResult::anchored), (Rect{6, 6, 48, 48}));
-    EXPECT_EQ(plain.next({10, 10, 40, 40}, TrackResult::rejected), (Rect{6, 6, 48, 48}));
-    EXPECT_EQ(plain.next({300, 230, 40, 40}, TrackResult::accepted), (Rect{296, 226, 24, 14}));  // clipped
-}
-
-TEST(RedactCoverArea, FailSecureGrowsByAQuarterPerLostFrameUntilFound) {
-    CoverArea cover(320, 240, true);
-    const Rect at{100, 100, 40, 20};
-    const Rect base{96, 98, 48, 24};  // with its margins
-    EXPECT_EQ(cover.next(at, TrackResult::anchored), base);
-    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{91, 96, 58, 29}));  // +10 x +5, centred
-    EXPECT_EQ(cover.next(at, TrackResult::no_room), (Rect{86, 93, 68, 34}));
-    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{81, 91, 78, 39}));
-    EXPECT_EQ(cover.lost_frames(), 3);
-    EXPECT_EQ(cover.next({104, 100, 40, 20}, TrackResult::accepted), (Rect{100, 98, 48, 24}));
-    EXPECT_EQ(cover.lost_frames(), 0);
-    EXPECT_EQ(cover.next(at, TrackResult::rejected), (Rect{91, 96, 58, 29}));  // grows from scratch
-}
-
-TEST(RedactCoverArea, FailSecureStopsAtTheWholeFrame) {
-    CoverArea cover(320, 240, true);
-    Rect r;
-    for (int i = 0; i < 10000; ++i) r = cover.next({0, 0, 8, 8}, TrackResult::rejected);
-    EXPECT_EQ(r, (Rect{0, 0, 320, 240}));
 }
 
 TEST(RedactEncoderFrame, OddSizesArePaddedWithTheLastColumnAndRow) {

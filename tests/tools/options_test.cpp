@@ -9,6 +9,7 @@ ParseResult parse(std::vector<std::string> args) { return parse_arguments(args);
 
 TEST(RedactOptions, FullCommandLineIsRead) {
     const ParseResult r = parse({"in.mp4", "-o", "out.mp4", "--target", "10,20,30,40", "--target=1,2,3,4@50",
+                                 "--target", "7:5,6,7,8@9", "--boxes", "b.csv",
                                  "--block", "12", "--from=5", "--to", "90", "--crf", "23", "--preset", "fast",
                                  "--tracks", "t.csv", "--preview", "p.png", "--no-audio", "--fail-secure",
                                  "--force", "-q"});
@@ -16,9 +17,14 @@ TEST(RedactOptions, FullCommandLineIsRead) {
     const RedactOptions& o = r.options;
     EXPECT_EQ(o.input, "in.mp4");
     EXPECT_EQ(o.output, "out.mp4");
-    ASSERT_EQ(o.targets.size(), 2u);
+    ASSERT_EQ(o.targets.size(), 3u);
     EXPECT_EQ(o.targets[0].rect, (Rect{10, 20, 30, 40}));
     EXPECT_FALSE(o.targets[0].frame_given);
+    EXPECT_EQ(o.targets[0].id, 0);
+    EXPECT_EQ(o.targets[2].id, 7);
+    EXPECT_EQ(o.targets[2].rect, (Rect{5, 6, 7, 8}));
+    EXPECT_EQ(o.targets[2].frame, 9);
+    EXPECT_EQ(o.boxes_path, "b.csv");
     EXPECT_EQ(o.targets[1].rect, (Rect{1, 2, 3, 4}));
     EXPECT_TRUE(o.targets[1].frame_given);
     EXPECT_EQ(o.targets[1].frame, 50);
@@ -33,6 +39,12 @@ TEST(RedactOptions, FullCommandLineIsRead) {
     EXPECT_TRUE(o.fail_secure);
     EXPECT_TRUE(o.force);
     EXPECT_TRUE(o.quiet);
+}
+
+TEST(RedactOptions, BoxesAloneSayWhatToCover) {
+    const ParseResult r = parse({"in.mp4", "-o", "o.mp4", "--boxes", "mended.csv"});
+    ASSERT_EQ(r.outcome, ParseOutcome::run) << r.error;
+    EXPECT_TRUE(r.options.targets.empty());
 }
 
 TEST(RedactOptions, DefaultsAndOrderFreedom) {
@@ -68,6 +80,10 @@ TEST(RedactOptions, BadCommandLinesSayWhatIsWrong) {
         {"nothing", {}, "no INPUT"},
         {"no output", {"in.mp4", "--target", "1,1,4,4"}, "no OUTPUT"},
         {"no target", {"in.mp4", "-o", "o.mp4"}, "no --target"},
+        {"id zero", {"in.mp4", "-o", "o.mp4", "--target", "0:1,2,3,4"}, "the ID before ':'"},
+        {"id text", {"in.mp4", "-o", "o.mp4", "--target", "a:1,2,3,4@5"}, "the ID before ':'"},
+        {"two ids", {"in.mp4", "-o", "o.mp4", "--target", "1:2:1,2,3,4"}, "X and Y"},
+        {"empty boxes", {"in.mp4", "-o", "o.mp4", "--boxes="}, "--boxes needs a file name"},
         {"two inputs", {"a.mp4", "b.mp4", "-o", "o.mp4", "--target", "1,1,4,4"}, "more than one INPUT"},
         {"unknown option", {"in.mp4", "--blur", "3"}, "unknown option '--blur'"},
         {"missing value", {"in.mp4", "-o"}, "needs a value"},

@@ -95,12 +95,13 @@ std::vector<TrackRow> read_tracks(const std::string& path) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "frame,target,x,y,w,h,result");
+    EXPECT_EQ(line, "frame,target,x,y,w,h,result,confidence,cover_x,cover_y,cover_w,cover_h");
     while (std::getline(in, line)) {
         std::replace(line.begin(), line.end(), ',', ' ');
         std::istringstream s(line);
         TrackRow r{};
-        s >> r.frame >> r.target >> r.rect.x >> r.rect.y >> r.rect.w >> r.rect.h >> r.result;
+        s >> r.frame >> r.target >> r.rect.x >> r.rect.y >> r.rect.w >> r.rect.h >> r.result >> r.confidence >>
+            r.cover.x >> r.cover.y >> r.cover.w >> r.cover.h;
         rows.push_back(r);
     }
     return rows;

@@ -35,7 +35,10 @@ struct TrackRow {
     int frame, target;
     Rect rect;
     std::string result;
+    double confidence;
+    Rect cover;
 };
+// The rows of a tracks file (its header checked).
 std::vector<TrackRow> read_tracks(const std::string& path);
 
 // PSNR in dB of `a` against `b` over the pixels where `mask` is true (99 for identical pixels).

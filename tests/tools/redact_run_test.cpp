@@ -4,9 +4,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "redact/child_process.h"
@@ -90,7 +94,9 @@ TEST(RedactRun, CoversTheTargetOnEveryFrameAndKeepsTheRest) {
         EXPECT_EQ(row.frame, n);
         EXPECT_EQ(row.target, 1);
         EXPECT_GE(qx_redact::iou(row.rect, truth), 0.5) << "frame " << n;
-        const long long covered = mosaicked_pixels(result[n], cover_of(row.rect, spec), kBlock, truth, kUniformTolerance);
+        EXPECT_EQ(row.result, n == 0 ? "anchored" : "tracked") << "frame " << n;
+        EXPECT_EQ(row.cover, cover_of(row.rect, spec)) << "frame " << n;
+        const long long covered = mosaicked_pixels(result[n], row.cover, kBlock, truth, kUniformTolerance);
         EXPECT_GE(covered, truth.area() * 95 / 100) << "frame " << n << ": " << covered << " of " << truth.area();
         EXPECT_GE(psnr(result[n], source[n], outside({row.rect}, spec.width, spec.height)), kMinPsnr) << "frame " << n;
     }
@@ -129,6 +135,7 @@ TEST(RedactRun, FramesOutsideTheRangeAreCopiedAndOddSizesPadded) {
     auto padded = decode_frames("out.mkv", 162, 122);
     ASSERT_EQ(padded.size(), source.size());
     const std::vector<TrackRow> rows = read_tracks("t.csv");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(to + 1));
     const std::vector<bool> everywhere(static_cast<size_t>(spec.width) * spec.height, true);
     for (int n = 0; n < spec.frames; ++n) {
         BgrImage visible(spec.width, spec.height);
@@ -137,54 +144,182 @@ TEST(RedactRun, FramesOutsideTheRangeAreCopiedAndOddSizesPadded) {
         const Rect truth = sample_target_rect(spec, n);
         if (n < from || n > to) {
             EXPECT_GE(psnr(visible, source[n], everywhere), kMinPsnr) << "frame " << n << " was changed";
+            if (n < from) {  // tracked from the anchor in frame 0 on, but not covered
+                EXPECT_TRUE(rows[static_cast<size_t>(n)].cover.empty()) << "frame " << n;
+            }
         } else {
             const TrackRow& row = rows[static_cast<size_t>(n)];  // tracked from frame 0 on
             ASSERT_EQ(row.frame, n);
-            EXPECT_GE(mosaicked_pixels(visible, cover_of(row.rect, spec), kBlock, truth, kUniformTolerance),
-                      truth.area() * 95 / 100)
+            EXPECT_GE(mosaicked_pixels(visible, row.cover, kBlock, truth, kUniformTolerance), truth.area() * 95 / 100)
                 << "frame " << n;
         }
     }
 }
 
-qx_redact::TrackResult result_named(const std::string& name) {
-    using qx_redact::TrackResult;
-    for (TrackResult r : {TrackResult::anchored, TrackResult::accepted, TrackResult::rejected, TrackResult::no_room})
-        if (name == qx_redact::track_result_name(r)) return r;
-    ADD_FAILURE() << "unknown tracker result " << name;
-    return TrackResult::accepted;
-}
-
-TEST(RedactRun, FailSecureWidensTheCoverWhileTheTargetIsHidden) {
+// A clip whose target is out of sight for a while (something passes in front of it).
+SampleClipSpec hidden_spec() {
     SampleClipSpec spec;
     spec.audio = false;
-    spec.hidden_first = 10;  // something passes in front of the target for three frames
-    spec.hidden_last = 12;
+    spec.hidden_first = 40;
+    spec.hidden_last = 52;
+    return spec;
+}
+
+std::string rect_arg(const Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
+}
+
+struct RunOutput {
+    int status;
+    std::string err;
+};
+
+// Runs the program with its standard error in a file (the child inherits ours, pointed there while
+// it starts).
+RunOutput run_capturing(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {QX_REDACT_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const int saved = ::dup(2);
+    const int file = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+    qx_redact::ChildProcess child;
+    std::string error;
+    const bool started = child.start(argv, false, &error);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_TRUE(started) << error;
+    const int status = started ? child.wait().status : -1;
+    std::ifstream in("err.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    fs::remove("err.txt");
+    return {status, text.str()};
+}
+
+std::string last_line(const std::string& text) {
+    const size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return "";
+    const size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+TEST(RedactRun, LostFramesAreReportedAndExitSixOrCoveredWholeWithFailSecure) {
+    const SampleClipSpec spec = hidden_spec();
     const std::string clip = cached_sample(spec);
-    ASSERT_EQ(run_redact({clip, "-o", "out.mp4", "--target", first_target(spec), "--block", std::to_string(kBlock),
-                          "--preset", "ultrafast", "--fail-secure", "--tracks", "t.csv", "--quiet"}),
-              0);
-    const std::vector<TrackRow> rows = read_tracks("t.csv");
+    const std::string target = rect_arg(sample_target_rect(spec, 0));
+    const RunOutput plain = run_capturing({clip, "-o", "plain.mp4", "--target", target, "--block",
+                                           std::to_string(kBlock), "--preset", "ultrafast", "--tracks", "plain.csv"});
+    EXPECT_EQ(plain.status, 6) << plain.err;
+    EXPECT_NE(last_line(plain.err).find("frames had a target lost"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.err.find("another --target 1:X,Y,W,H@FRAME would settle frames 40"), std::string::npos)
+        << plain.err;
+    EXPECT_TRUE(fs::exists("plain.mp4"));
+
+    const RunOutput secure = run_capturing({clip, "-o", "secure.mp4", "--target", target, "--block",
+                                            std::to_string(kBlock), "--preset", "ultrafast", "--fail-secure",
+                                            "--tracks", "secure.csv", "--quiet"});
+    EXPECT_EQ(secure.status, 0) << secure.err;
+    EXPECT_NE(last_line(secure.err).find("covered whole"), std::string::npos) << secure.err;
+    const std::vector<TrackRow> rows = read_tracks("secure.csv");
     ASSERT_EQ(rows.size(), static_cast<size_t>(spec.frames));
-    const auto result = decode_frames("out.mp4", spec.width, spec.height);
+    const auto result = decode_frames("secure.mp4", spec.width, spec.height);
     ASSERT_EQ(result.size(), rows.size());
-    // The cover of each frame, replayed from what the tracker reported.
-    qx_redact::CoverArea area(spec.width, spec.height, true);
-    long long widest = 0;
+    const Rect whole{0, 0, spec.width, spec.height};
+    int lost = 0;
     for (const TrackRow& row : rows) {
-        const Rect cover = area.next(row.rect, result_named(row.result));
         const BgrImage& frame = result[static_cast<size_t>(row.frame)];
-        if (row.frame >= spec.hidden_first && row.frame <= spec.hidden_last) {
-            EXPECT_EQ(row.result, "rejected") << "frame " << row.frame;
-            EXPECT_GT(cover.area(), widest) << "frame " << row.frame << ": the cover must grow";
-            widest = cover.area();
-            EXPECT_GE(mosaicked_pixels(frame, cover, kBlock, cover, kUniformTolerance), cover.area() * 95 / 100)
+        const bool hidden = row.frame >= spec.hidden_first && row.frame <= spec.hidden_last;
+        if (hidden) {
+            EXPECT_NE(row.result, "tracked") << "frame " << row.frame;
+        }
+        if (row.result == "lost") {
+            ++lost;
+            EXPECT_EQ(row.cover, whole) << "frame " << row.frame;
+            EXPECT_GE(mosaicked_pixels(frame, whole, kBlock, whole, kUniformTolerance), whole.area() * 95 / 100)
                 << "frame " << row.frame;
-        } else {
+        } else if (!hidden) {
             const Rect truth = sample_target_rect(spec, row.frame);
-            EXPECT_GE(mosaicked_pixels(frame, cover, kBlock, truth, kUniformTolerance), truth.area() * 95 / 100)
+            EXPECT_GE(mosaicked_pixels(frame, row.cover, kBlock, truth, kUniformTolerance), truth.area() * 95 / 100)
                 << "frame " << row.frame << " (" << row.result << ")";
         }
+    }
+    EXPECT_GT(lost, 0);
+}
+
+TEST(RedactRun, ASecondAnchorAfterTheGapTracksTheTargetBackToIt) {
+    const SampleClipSpec spec = hidden_spec();
+    const int late = spec.frames - 1;
+    const RunOutput run = run_capturing({cached_sample(spec), "-o", "out.mp4", "--target",
+                                         "5:" + rect_arg(sample_target_rect(spec, 0)) + "@0", "--target",
+                                         "5:" + rect_arg(sample_target_rect(spec, late)) + "@" + std::to_string(late),
+                                         "--preset", "ultrafast", "--tracks", "t.csv", "--quiet"});
+    EXPECT_EQ(run.status, 6) << run.err;  // the frames out of sight stay doubtful
+    const std::vector<TrackRow> rows = read_tracks("t.csv");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(spec.frames));
+    for (const TrackRow& row : rows) {
+        EXPECT_EQ(row.target, 5);
+        if (row.frame >= spec.hidden_first && row.frame <= spec.hidden_last) continue;
+        EXPECT_TRUE(row.result == "tracked" || row.result == "anchored") << "frame " << row.frame << ": " << row.result;
+        EXPECT_GE(qx_redact::iou(row.rect, sample_target_rect(spec, row.frame)), 0.5) << "frame " << row.frame;
+    }
+}
+
+TEST(RedactRun, BoxesOfATracksFileComeBackAsAnchorsAndGiveTheSameCovers) {
+    const SampleClipSpec spec = small_spec();
+    ASSERT_EQ(run_redact({small_clip(), "-o", "first.mp4", "--target", "3:" + first_target(spec), "--preset",
+                          "ultrafast", "--no-audio", "--tracks", "first.csv", "--quiet"}),
+              0);
+    // The user keeps every fifth box and lets the tool track the rest.
+    const std::vector<TrackRow> first = read_tracks("first.csv");
+    ASSERT_EQ(first.size(), static_cast<size_t>(spec.frames));
+    {
+        std::ofstream mended("mended.csv");
+        mended << "frame,target,x,y,w,h\n";
+        for (const TrackRow& r : first)
+            if (r.frame % 5 == 0) mended << r.frame << ",3," << rect_arg(r.rect) << "\n";
+    }
+    ASSERT_EQ(run_redact({small_clip(), "-o", "second.mp4", "--boxes", "mended.csv", "--preset", "ultrafast",
+                          "--no-audio", "--tracks", "second.csv", "--quiet"}),
+              0);
+    const std::vector<TrackRow> second = read_tracks("second.csv");
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(second[i].target, 3);
+        EXPECT_EQ(second[i].result, first[i].frame % 5 == 0 ? "anchored" : "tracked") << "frame " << i;
+        if (first[i].frame % 5 == 0) {
+            EXPECT_EQ(second[i].rect, first[i].rect) << "frame " << i;
+        }
+        EXPECT_GE(qx_redact::iou(second[i].rect, first[i].rect), 0.8) << "frame " << i;
+    }
+    // A whole tracks file given back: every box is an anchor, so the covers are the same.
+    ASSERT_EQ(run_redact({small_clip(), "-o", "third.mp4", "--boxes", "first.csv", "--preset", "ultrafast",
+                          "--no-audio", "--tracks", "third.csv", "--quiet"}),
+              0);
+    const std::vector<TrackRow> third = read_tracks("third.csv");
+    ASSERT_EQ(third.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(third[i].result, "anchored");
+        EXPECT_EQ(third[i].rect, first[i].rect) << "frame " << i;
+        EXPECT_EQ(third[i].cover, first[i].cover) << "frame " << i;
+    }
+}
+
+TEST(RedactRun, ATracksPathThatIsAFolderLeavesNothingBehind) {
+    fs::create_directory("tracks");
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args = {small_clip(), "-o", "out.mp4", "--target", first_target(small_spec()),
+                                          "--preset", "ultrafast", "--tracks", "tracks", "--preview", "sheet.png",
+                                          "--quiet"};
+        if (force) args.push_back("--force");
+        const RunOutput run = run_capturing(args);
+        EXPECT_EQ(run.status, 4) << run.err;
+        EXPECT_NE(run.err.find("tracks: is a folder"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists("out.mp4"));
+        EXPECT_FALSE(fs::exists("sheet.png"));
+        EXPECT_TRUE(fs::is_empty("tracks"));
+        for (const auto& entry : fs::directory_iterator("."))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
     }
 }
 
@@ -192,6 +327,7 @@ TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
     const std::string target = first_target(small_spec());
     std::ofstream("exists.mp4") << "keep me";
     std::ofstream("notes.txt") << "not a video";
+    std::ofstream("outside.csv") << "frame,target,x,y,w,h\n3,1,300,200,50,50\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -203,6 +339,10 @@ TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
         {"bad target", {small_clip(), "-o", "o.mp4", "--target", "1,2,3"}, 2},
         {"target outside the frame", {small_clip(), "-o", "o.mp4", "--target", "300,200,50,50"}, 2},
         {"target after the last frame", {small_clip(), "-o", "o.mp4", "--target", target + "@100"}, 2},
+        {"one target, two boxes in a frame", {small_clip(), "-o", "o.mp4", "--target", "2:" + target + "@5",
+                                               "--target", "2:1,1,8,8@5"}, 2},
+        {"boxes file missing", {small_clip(), "-o", "o.mp4", "--boxes", "none.csv"}, 2},
+        {"box outside the frame", {small_clip(), "-o", "o.mp4", "--boxes", "outside.csv"}, 2},
         {"no extension", {small_clip(), "-o", "output", "--target", target}, 2},
         {"missing input", {"no-such.mp4", "-o", "o.mp4", "--target", target}, 3},
         {"input not a video", {"notes.txt", "-o", "o.mp4", "--target", target}, 3},

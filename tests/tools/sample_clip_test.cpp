@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 namespace qx_redact {
@@ -40,6 +41,32 @@ TEST(RedactSampleClip, TargetColoursNeverOccurInTheBackground) {
     EXPECT_EQ(target_bins.size(), 2u);
     for (int bin : target_bins) EXPECT_EQ(background_bins.count(bin), 0u) << bin;
     EXPECT_GT(background_bins.size(), 8u);  // a textured background, not a flat one
+}
+
+TEST(RedactSampleClip, OtherObjectsAreDrawnOverTheTargetLookingLikeItOrNot) {
+    SampleClipSpec spec;
+    spec.others.push_back({{10, 0, 20, 20}, 0, 0, true, false});  // rides on the target, its own look
+    spec.others.push_back({{200, 100, 48, 40}, -2, 1, false, true});  // a look-alike crossing
+    EXPECT_EQ(sample_object_rect(spec, spec.others[0], 7).x, sample_target_rect(spec, 7).x + 10);
+    EXPECT_EQ(sample_object_rect(spec, spec.others[1], 10), (Rect{180, 110, 48, 40}));
+    BgrImage frame, plain;
+    render_sample_frame(spec, 10, &frame);
+    SampleClipSpec alone;
+    render_sample_frame(alone, 10, &plain);
+    const Rect t = sample_target_rect(spec, 10);
+    const Rect twin = sample_object_rect(spec, spec.others[1], 10);
+    for (int y = 0; y < twin.h; ++y)  // the look-alike wears the target's pattern
+        for (int x = 0; x < twin.w; ++x)
+            ASSERT_EQ(std::memcmp(frame.row(twin.y + y) + 3 * (twin.x + x), plain.row(t.y + y) + 3 * (t.x + x), 3), 0);
+    const Rect rider = sample_object_rect(spec, spec.others[0], 10);
+    std::set<int> rider_bins, target_bins;
+    for (int y = 0; y < rider.h; ++y)
+        for (int x = 0; x < rider.w; ++x) {
+            rider_bins.insert(colour_bin(frame.row(rider.y + y) + 3 * (rider.x + x)));
+            target_bins.insert(colour_bin(plain.row(rider.y + y) + 3 * (rider.x + x)));
+        }
+    for (int bin : rider_bins) EXPECT_EQ(target_bins.count(bin), 0u) << bin;
+    EXPECT_NE(sample_clip_name(spec), sample_clip_name(alone));
 }
 
 TEST(RedactSampleClip, EncodeArgumentsPipeRawFramesIntoH264) {

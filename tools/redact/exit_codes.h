@@ -10,6 +10,8 @@ enum ExitCode : int {
     kExitInputUnreadable = 3,  // INPUT cannot be opened or a frame of it cannot be read
     kExitOutputUnwritable = 4, // OUTPUT (or --tracks/--preview) cannot be written or exists
     kExitEncodingFailed = 5,   // the encoder or the audio step failed
+    kExitUnsure = 6,           // OUTPUT written, but some frames of a target were uncertain or lost
+                               // (not given with --fail-secure, which covers those frames wider)
     kExitInterrupted = 130,    // stopped by SIGINT (SIGTERM gives 143); no output is left
 };
 

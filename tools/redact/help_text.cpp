@@ -7,19 +7,29 @@
 namespace qx_redact {
 
 std::string help_text() {
-    return R"(Usage: qx-redact INPUT -o OUTPUT --target X,Y,W,H[@FRAME] [--target ...] [options]
+    return R"(Usage: qx-redact INPUT -o OUTPUT --target [ID:]X,Y,W,H[@FRAME] [--target ...] [options]
 
 Follows each target through the video INPUT and covers it with a mosaic, writing OUTPUT as H.264
 video (4:2:0, plays everywhere) with the same frame count and frame rate as INPUT.
 
+A run makes two passes. The first reads the frames once, keeps copies at tracking size in an
+unnamed temporary file (in $TMPDIR, else /tmp; frames larger than 1280x720 are shrunk for it) and
+follows every target forward from each of its anchors and backward from the next one (and from
+its first anchor back to the first frame), joining the two where they agree. The second pass
+writes OUTPUT with the covers found.
+
 Targets:
-  --target X,Y,W,H[@FRAME]
-                   the object's rectangle (pixels from the top-left corner) in frame FRAME
-                   (counted from 0; default: the first frame worked on). Give --target once per
-                   object. A target given again with a later @FRAME, overlapping an earlier
-                   target's box in that frame, re-anchors that target when its box has drifted.
-                   The mosaic reaches a little beyond each tracked box (a tenth of its size, 2 to
-                   16 pixels), as the box can trail a moving target by a pixel or two.
+  --target [ID:]X,Y,W,H[@FRAME]
+                   an anchor: the object's rectangle (pixels from the top-left corner) in frame
+                   FRAME (counted from 0; default: the first frame worked on). Give the same ID at
+                   several frames to anchor one target more than once (a walking person seen at
+                   frames 0, 200 and 450); a --target without ID is a target of its own, also
+                   when it overlaps another one.
+  --boxes FILE.csv boxes for some frames, in the --tracks format (a header naming the columns;
+                   frame, target, x, y, w and h are needed). Each row is an anchor of its target
+                   number; the frames between are tracked. Rows whose result is uncertain or lost
+                   are skipped, so a tracks file can come back with its doubtful rows mended.
+                   A --target for the same target and frame wins over the file.
 
 Options:
   -o, --output FILE   the redacted video; its extension picks the container (.mp4, .mkv, .mov)
@@ -27,31 +37,42 @@ Options:
   --from F, --to T    work on frames F to T only (inclusive); the others are copied unchanged
   --crf N             x264 quality, 0 (lossless) to 51 (default 18)
   --preset NAME       x264 speed preset, ultrafast ... veryslow (default medium)
-  --tracks FILE       write a CSV line per frame and target: frame,target,x,y,w,h,result
-                      (result: anchored, accepted, rejected or no-room)
-  --preview FILE.png  write a contact sheet of 12 evenly spaced frames with the boxes drawn
+  --tracks FILE       write a CSV line per frame and target:
+                      frame,target,x,y,w,h,result,confidence,cover_x,cover_y,cover_w,cover_h
+                      x,y,w,h is the target's box; cover_* the rectangle the mosaic covers (all 0
+                      outside --from/--to). result: anchored (a box given), tracked (found, and
+                      where both directions saw it they agree), uncertain (a weak match, or the
+                      directions disagree: covered over every candidate box, widened by the
+                      motion seen) or lost (not seen: covered where its motion may have taken it)
+  --preview FILE.png  write a contact sheet of 12 evenly spaced frames with the covers drawn
   --no-audio          leave the audio out (by default the source's audio is copied as it is,
                       or encoded as AAC when OUTPUT's container cannot hold it)
-  --fail-secure       while the tracker loses a target, keep covering its last position and
-                      grow the mosaic by a quarter of the target's size per frame, up to the
-                      whole frame, until the target is found again
+  --fail-secure       cover the whole frame while a target is lost, until it is found again;
+                      the summary names the frames that need another anchor, and the run ends
+                      with 0
   --force             replace OUTPUT (and --tracks/--preview files) when they exist
-  -q, --quiet         print nothing but errors
+  -q, --quiet         print nothing but errors and the line on uncertain or lost frames
   -h, --help          show this help
   --version           show the version
 
+The mosaic reaches a little beyond each tracked box (a tenth of its size, 2 to 16 pixels), as the
+box can trail a moving target by a pixel or two.
 An odd frame width or height is padded by one pixel (a copy of the last column or row), since
-4:2:0 video needs even sizes. OUTPUT appears only when it is complete: it is written under a
-temporary name beside it and renamed at the end, so an interrupted or failed run leaves none.
-Progress goes to standard error: a bar on a terminal, a line every few seconds otherwise.
+4:2:0 video needs even sizes. OUTPUT, --tracks and --preview appear only when the run is
+complete: they are written under temporary names beside them and renamed together at the end, so
+an interrupted or failed run leaves none of them.
+Progress goes to standard error for each pass: a bar on a terminal, a line every few seconds
+otherwise. When any frame was uncertain or lost, the last line says how many.
 
 Exit codes:
-  0    done
+  0    done (with --fail-secure also when frames were uncertain or lost)
   1    any other failure (the error line says what)
-  2    usage: a bad option, or a target that does not fit the video
+  2    usage: a bad option, or a target or box that does not fit the video
   3    INPUT cannot be read
   4    OUTPUT, --tracks or --preview cannot be written, or exists without --force
   5    encoding failed (the ffmpeg program or the audio step reported an error)
+  6    written, but some frames had a target uncertain or lost (without --fail-secure): those
+       frames may show it; check them in --tracks and give more anchors
   130  interrupted by Ctrl-C (143 for SIGTERM); nothing is left under OUTPUT
 
 The ffmpeg program is looked up beside qx-redact, then in $QX_FFMPEG, then on PATH.

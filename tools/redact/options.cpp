@@ -20,6 +20,7 @@ bool parse_int(const std::string& text, int low, int high, int* out) {
 constexpr int kMaxCoordinate = 1 << 16;  // larger than any frame FFmpeg decodes
 constexpr int kMaxFrame = 1 << 30;
 constexpr int kMaxBlock = 4096;
+constexpr int kMaxTargetId = 1 << 20;
 
 struct Parser {
     const std::vector<std::string>& args;
@@ -85,6 +86,10 @@ struct Parser {
             if (!take_value(name, inline_value, &value)) return false;
             if (!is_known_preset(value)) return fail("unknown --preset '" + value + "' (try medium, fast or slow)");
             o.preset = value;
+        } else if (name == "--boxes") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (value.empty()) return fail("option --boxes needs a file name");
+            o.boxes_path = value;
         } else if (name == "--tracks") {
             if (!take_value(name, inline_value, &value)) return false;
             if (value.empty()) return fail("option --tracks needs a file name");
@@ -137,7 +142,8 @@ struct Parser {
         const RedactOptions& o = result.options;
         if (o.input.empty()) return fail("no INPUT video given");
         if (o.output.empty()) return fail("no OUTPUT given (use -o FILE)");
-        if (o.targets.empty()) return fail("no --target given: say what to cover, e.g. --target 100,80,64,64");
+        if (o.targets.empty() && o.boxes_path.empty())
+            return fail("no --target given: say what to cover, e.g. --target 100,80,64,64");
         if (o.to >= 0 && o.to < o.from)
             return fail("--to " + std::to_string(o.to) + " lies before --from " + std::to_string(o.from));
         return true;
@@ -149,9 +155,17 @@ struct Parser {
 bool parse_target(const std::string& text, TargetSpec* target, std::string* why) {
     std::string rect_text = text;
     TargetSpec t;
-    if (const size_t at = text.find('@'); at != std::string::npos) {
-        rect_text = text.substr(0, at);
-        if (!parse_int(text.substr(at + 1), 0, kMaxFrame, &t.frame)) {
+    if (const size_t colon = text.find(':'); colon != std::string::npos) {
+        if (!parse_int(text.substr(0, colon), 1, kMaxTargetId, &t.id)) {
+            *why = "the ID before ':' must be a whole number from 1 to " + std::to_string(kMaxTargetId);
+            return false;
+        }
+        rect_text = text.substr(colon + 1);
+    }
+    if (const size_t at = rect_text.find('@'); at != std::string::npos) {
+        const std::string frame_text = rect_text.substr(at + 1);
+        rect_text = rect_text.substr(0, at);
+        if (!parse_int(frame_text, 0, kMaxFrame, &t.frame)) {
             *why = "the frame after '@' must be a whole number of 0 or more";
             return false;
         }

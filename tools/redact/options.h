@@ -10,8 +10,11 @@
 namespace qx_redact {
 
 // One --target: the rectangle of the object in frame `frame`. `frame_given` is false when the
-// user left out @FRAME (the target then starts at the first frame worked on).
+// user left out @FRAME (the anchor is then the first frame worked on). `id` names the target
+// (ID: before the rectangle) so that several anchors can belong to one; 0 when not given (a
+// target of its own).
 struct TargetSpec {
+    int id = 0;
     Rect rect;
     int frame = 0;
     bool frame_given = false;
@@ -26,6 +29,7 @@ struct RedactOptions {
     int to = -1;       // last frame worked on; -1 = the last frame of the video
     int crf = 18;
     std::string preset = "medium";
+    std::string boxes_path;    // empty = no boxes given in a tracks-format CSV
     std::string tracks_path;   // empty = no CSV
     std::string preview_path;  // empty = no contact sheet
     bool keep_audio = true;
@@ -45,7 +49,7 @@ struct ParseResult {
 // Parses argv[1..] (options may come before or after INPUT; --name=value and --name value both work).
 ParseResult parse_arguments(const std::vector<std::string>& args);
 
-// Parses "X,Y,W,H" or "X,Y,W,H@FRAME"; returns false with a reason on bad text.
+// Parses "[ID:]X,Y,W,H[@FRAME]"; returns false with a reason on bad text.
 bool parse_target(const std::string& text, TargetSpec* target, std::string* why);
 
 // The x264 presets --preset accepts.

@@ -57,6 +57,36 @@ bool PendingOutput::commit(bool replace, std::string* error) {
     return true;
 }
 
+bool PendingOutput::take_back() {
+    if (m_created || ::rename(m_final.c_str(), m_temp.c_str()) != 0) return false;
+    m_created = true;
+    return true;
+}
+
+bool commit_all(const std::vector<PendingOutput*>& outputs, bool replace, std::string* error) {
+    std::vector<bool> existed;
+    for (const PendingOutput* p : outputs) {
+        struct stat st;
+        const bool there = ::lstat(p->final_path().c_str(), &st) == 0;
+        if (there && S_ISDIR(st.st_mode)) {
+            *error = p->final_path() + ": is a folder; give a file name";
+            return false;
+        }
+        if (there && !replace) {
+            *error = p->final_path() + ": exists (use --force to replace it)";
+            return false;
+        }
+        existed.push_back(there);
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i]->commit(replace, error)) continue;
+        for (size_t k = 0; k < i; ++k)
+            if (!existed[k]) outputs[k]->take_back();
+        return false;
+    }
+    return true;
+}
+
 long long file_size(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qx_redact {
 
@@ -23,6 +24,9 @@ public:
     // kept and an error returned.
     bool commit(bool replace, std::string* error);
 
+    // Moves a committed file back to its temporary name (it is then removed unless committed again).
+    bool take_back();
+
     // Absolute paths, so a child working in another folder writes the same file.
     const std::string& temp_path() const { return m_temp; }
     const std::string& final_path() const { return m_final; }
@@ -32,6 +36,11 @@ private:
     std::string m_temp;
     bool m_created = false;
 };
+
+// Commits every file of a run, or none: each final name is checked first (a folder there, or a
+// file without `replace`, fails them all before anything moves), and when a move still fails the
+// files already moved that replaced nothing are taken back.
+bool commit_all(const std::vector<PendingOutput*>& outputs, bool replace, std::string* error);
 
 // The size of `path` in bytes, or -1.
 long long file_size(const std::string& path);

@@ -35,11 +35,13 @@ std::string format_duration(double seconds) {
     return text;
 }
 
-ProgressReporter::ProgressReporter(std::FILE* out, ProgressStyle style, int total_frames, Clock clock)
+ProgressReporter::ProgressReporter(std::FILE* out, ProgressStyle style, long long total_frames, Clock clock,
+                                   std::string stage)
     : m_out(out),
       m_style(style),
       m_total(total_frames),
       m_clock(clock ? std::move(clock) : Clock(monotonic_seconds)),
+      m_stage(stage.empty() ? stage : stage + ": "),
       m_start(m_clock()),
       // A log gets its first line after a few seconds, when the rate means something.
       m_last_shown(style == ProgressStyle::lines ? m_start : -1e9) {}
@@ -58,9 +60,9 @@ std::string ProgressReporter::line() const {
     const double left = fps > 0 ? (m_total - m_done) / fps : -1;
     const int percent = m_total > 0 ? static_cast<int>(100.0 * m_done / m_total) : 0;
     char text[160];
-    std::snprintf(text, sizeof text, "%d/%d frames (%d%%), %.1f fps, %s left", m_done, m_total, percent, fps,
+    std::snprintf(text, sizeof text, "%lld/%lld frames (%d%%), %.1f fps, %s left", m_done, m_total, percent, fps,
                   format_duration(left).c_str());
-    return text;
+    return m_stage + text;
 }
 
 std::string ProgressReporter::bar_line() const {
@@ -70,7 +72,7 @@ std::string ProgressReporter::bar_line() const {
     return "[" + bar + "] " + line();
 }
 
-void ProgressReporter::update(int done) {
+void ProgressReporter::update(long long done) {
     m_done = done;
     if (m_style == ProgressStyle::silent) return;
     const double now = m_clock();

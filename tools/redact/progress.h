@@ -21,13 +21,15 @@ class ProgressReporter {
 public:
     using Clock = std::function<double()>;  // seconds on a monotonic clock
 
-    ProgressReporter(std::FILE* out, ProgressStyle style, int total_frames, Clock clock = {});
+    // `stage` names the pass when a run makes several ("tracking"); it leads each line.
+    ProgressReporter(std::FILE* out, ProgressStyle style, long long total_frames, Clock clock = {},
+                     std::string stage = {});
     ~ProgressReporter();
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
 
     // `done` frames of the total are finished.
-    void update(int done);
+    void update(long long done);
     // Ends the bar's line (the summary follows on its own line).
     void finish();
 
@@ -40,11 +42,12 @@ private:
 
     std::FILE* m_out;
     ProgressStyle m_style;
-    int m_total;
+    long long m_total;
     Clock m_clock;
+    std::string m_stage;
     double m_start;
     double m_last_shown;
-    int m_done = 0;
+    long long m_done = 0;
     bool m_bar_open = false;
 };
 

@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,16 +13,21 @@
 #include <qx/image/bitmap.h>
 
 #include "audio_step.h"
+#include "boxes_csv.h"
 #include "child_process.h"
 #include "contact_sheet.h"
 #include "encoder_frame.h"
-#include "frame_pipeline.h"
 #include "exit_codes.h"
+#include "frame_pipeline.h"
+#include "frame_store.h"
 #include "interrupt.h"
+#include "mosaic.h"
 #include "pending_output.h"
 #include "png_writer.h"
 #include "progress.h"
-#include "target_set.h"
+#include "run_summary.h"
+#include "target_plan.h"
+#include "track_pass.h"
 #include "tracks_csv.h"
 #include "video_reader.h"
 #include "video_writer.h"
@@ -34,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kIndexNoteSeconds = 3.0;  // a long file's indexing says now and then how far it got
+constexpr size_t kRangesShown = 8;         // frame ranges named per target in the summary
 
 using Failure = RunFailure;
 
@@ -44,6 +49,11 @@ std::string rect_text(const Rect& r) {
 bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Checks that need no video: names the run can write, files it must not replace.
@@ -57,27 +67,52 @@ std::optional<Failure> check_paths(const RedactOptions& o) {
     if (::stat(o.input.c_str(), &st) != 0)
         return Failure{kExitInputUnreadable, o.input + ": cannot read INPUT: " + std::strerror(errno)};
     if (S_ISDIR(st.st_mode)) return Failure{kExitInputUnreadable, o.input + ": INPUT is a folder, not a video"};
-    if (!o.force) {
-        for (const std::string* p : {&o.output, &o.tracks_path, &o.preview_path})
-            if (!p->empty() && exists(*p)) return Failure{kExitOutputUnwritable, *p + ": exists (use --force to replace it)"};
+    for (const std::string* p : {&o.output, &o.tracks_path, &o.preview_path}) {
+        if (p->empty()) continue;
+        if (is_folder(*p)) return Failure{kExitOutputUnwritable, *p + ": is a folder; give a file name"};
+        if (!o.force && exists(*p)) return Failure{kExitOutputUnwritable, *p + ": exists (use --force to replace it)"};
     }
     return std::nullopt;
 }
 
-// Gives every target its start frame and checks it against the video.
+std::string frame_size_text(const VideoReader& in) {
+    return std::to_string(in.width()) + "x" + std::to_string(in.height());
+}
+
+// Gives every --target its frame and checks it against the video.
 std::optional<Failure> resolve_targets(const RedactOptions& o, const VideoReader& in, int last,
                                        std::vector<TargetSpec>* out) {
     const Rect frame{0, 0, in.width(), in.height()};
-    for (size_t i = 0; i < o.targets.size(); ++i) {
-        TargetSpec t = o.targets[i];
+    for (TargetSpec t : o.targets) {
         if (!t.frame_given) t.frame = o.from;
-        const std::string name = "--target " + rect_text(t.rect) + (t.frame_given ? "@" + std::to_string(t.frame) : "");
+        const std::string name = "--target " + (t.id > 0 ? std::to_string(t.id) + ":" : "") + rect_text(t.rect) +
+                                 (t.frame_given ? "@" + std::to_string(t.frame) : "");
         if (!contains(frame, t.rect))
-            return Failure{kExitUsage, name + ": lies outside the " + std::to_string(in.width()) + "x" +
-                                           std::to_string(in.height()) + " frame of " + o.input};
+            return Failure{kExitUsage, name + ": lies outside the " + frame_size_text(in) + " frame of " + o.input};
         if (t.frame > last)
             return Failure{kExitUsage, name + ": starts after the last frame worked on (" + std::to_string(last) + ")"};
         out->push_back(t);
+    }
+    return std::nullopt;
+}
+
+// The --boxes rows for the frames worked on, checked against the video.
+std::optional<Failure> read_given_boxes(const RedactOptions& o, const VideoReader& in, int last,
+                                        std::vector<GivenBox>* out) {
+    if (o.boxes_path.empty()) return std::nullopt;
+    std::vector<GivenBox> rows;
+    std::string error;
+    if (!read_boxes_csv(o.boxes_path, &rows, &error)) return Failure{kExitUsage, error};
+    const Rect frame{0, 0, in.width(), in.height()};
+    for (const GivenBox& b : rows) {
+        const std::string where = o.boxes_path + ":" + std::to_string(b.line) + ": ";
+        if (b.frame >= in.frame_count())
+            return Failure{kExitUsage, where + "frame " + std::to_string(b.frame) + " is past the end of " + o.input +
+                                           " (" + std::to_string(in.frame_count()) + " frames)"};
+        if (!contains(frame, b.rect))
+            return Failure{kExitUsage, where + "the box " + rect_text(b.rect) + " lies outside the " +
+                                           frame_size_text(in) + " frame"};
+        if (b.frame <= last) out->push_back(b);
     }
     return std::nullopt;
 }
@@ -96,7 +131,7 @@ public:
             }
             return report(*f);
         }
-        return kExitOk;
+        return verdict();
     }
 
 private:
@@ -106,20 +141,119 @@ private:
     }
 
     std::optional<Failure> work();
-    std::optional<Failure> frames(VideoReader& in, VideoWriter& out, TargetSet& targets, int last,
-                                  ProgressReporter& progress);
-    void summary(const VideoReader& in, const TargetSet& targets, double seconds, bool audio_reencoded);
+    std::optional<Failure> plan(const VideoReader& in);
+    std::optional<Failure> analyse(VideoReader& in);
+    std::optional<Failure> render(VideoReader& in, VideoWriter& out);
+    const FrameTrack& track_of(size_t target, int n) const { return m_table[target][static_cast<size_t>(n - m_first)]; }
+    Rect cover_of(size_t target, int n) const;
+    void write_tracks();
+    void summary(const VideoReader& in, double seconds, bool audio_reencoded);
+    int verdict();
+
+    ProgressStyle style() const { return progress_style_for(m_err, m_o.quiet); }
 
     const RedactOptions& m_o;
     std::FILE* m_err;
+    std::vector<TargetPlan> m_targets;
+    TrackTable m_table;  // per target, frames m_first..m_last
+    Rect m_frame;
+    int m_first = 0;     // first frame tracked: --from, or an earlier anchor
+    int m_from = 0;      // frames m_from..m_last are covered
+    int m_last = 0;
+    int m_block = 0;
     std::unique_ptr<ContactSheet> m_sheet;
     TracksCsv m_csv;
-    std::vector<int> m_lost_frames;  // per target
-    int m_block = 0;
-    int m_from = 0;
 };
 
+std::optional<Failure> Run::plan(const VideoReader& in) {
+    const int count = in.frame_count();
+    if (m_o.from >= count)
+        return Failure{kExitUsage, "--from " + std::to_string(m_o.from) + ": " + m_o.input + " has only " +
+                                       std::to_string(count) + " frames"};
+    m_from = m_o.from;
+    m_last = m_o.to < 0 ? count - 1 : std::min(m_o.to, count - 1);
+    std::vector<TargetSpec> specs;
+    std::vector<GivenBox> boxes;
+    if (auto f = resolve_targets(m_o, in, m_last, &specs)) return f;
+    if (auto f = read_given_boxes(m_o, in, m_last, &boxes)) return f;
+    std::string error;
+    if (!plan_targets(specs, boxes, &m_targets, &error)) return Failure{kExitUsage, error};
+    if (m_targets.empty())
+        return Failure{kExitUsage, m_o.boxes_path + ": no box for the frames worked on (" + std::to_string(m_from) +
+                                       " to " + std::to_string(m_last) + ")"};
+    m_first = m_from;
+    for (const TargetPlan& t : m_targets) m_first = std::min(m_first, t.anchors.front().frame);
+    m_frame = {0, 0, in.width(), in.height()};
+    m_block = m_o.block > 0 ? m_o.block : default_block_size(in.width(), in.height());
+    return std::nullopt;
+}
+
+// The first pass: every frame to track is decoded once and kept at the tracking scale, then the
+// trackers walk those copies forward and backward from each anchor.
+std::optional<Failure> Run::analyse(VideoReader& in) {
+    const TrackingScale scale(in.width(), in.height());
+    FrameStore store;
+    std::string error;
+    const int count = m_last - m_first + 1;
+    if (!store.open(scale.width(), scale.height(), m_first, count, &error)) return Failure{kExitFailure, error};
+    {
+        ProgressReporter reading(m_err, style(), count, {}, "reading");
+        BgrImage small;
+        for (int n = m_first; n <= m_last; ++n) {
+            if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
+            const uint8_t* picture = in.read(n, &error);
+            if (!picture)
+                return Failure{kExitInputUnreadable, m_o.input + ": frame " + std::to_string(n) + ": " + error};
+            scale.shrink(picture, in.stride(), &small);
+            if (!store.put(n, small, &error)) return Failure{kExitFailure, error};
+            reading.update(n - m_first + 1);
+        }
+    }
+    std::optional<ProgressReporter> tracking;
+    const auto heard = [&](long long done, long long total) {
+        if (!tracking) tracking.emplace(m_err, style(), total, ProgressReporter::Clock{}, "tracking");
+        tracking->update(done);
+    };
+    return track_targets(store, scale, m_targets, m_o.input, heard, &m_table);
+}
+
+Rect Run::cover_of(size_t target, int n) const {
+    if (n < m_from || n > m_last) return {};
+    return cover_rect(track_of(target, n), m_frame, m_o.fail_secure);
+}
+
+// The second pass: the video decoded again and written with every cover the tracking found.
+std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
+    ProgressReporter writing(m_err, style(), in.frame_count(), {}, "writing");
+    std::vector<Rect> covers(m_targets.size());
+    const auto work = [&](int n, EncoderFrame& frame) -> std::optional<Failure> {
+        qx_bitmap_st picture{};
+        QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(frame.stride()), frame.data());
+        for (size_t t = 0; t < m_targets.size(); ++t) {
+            covers[t] = cover_of(t, n);
+            if (!apply_mosaic(&picture, covers[t], m_block))
+                return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) +
+                                                 ": the mosaic filter refused target " +
+                                                 std::to_string(m_targets[t].number) + " at " + rect_text(covers[t])};
+        }
+        frame.pad();
+        if (m_sheet && m_sheet->wants(n)) m_sheet->add(n, frame.data(), frame.stride(), covers);
+        writing.update(n + 1);
+        return std::nullopt;
+    };
+    return run_frame_pipeline(in, out, m_o.input, m_o.output, work);
+}
+
+void Run::write_tracks() {
+    for (int n = m_first; n <= m_last; ++n)
+        for (size_t t = 0; t < m_targets.size(); ++t) {
+            const FrameTrack& f = track_of(t, n);
+            m_csv.add({n, m_targets[t].number, f.box, f.result, f.confidence, cover_of(t, n)});
+        }
+}
+
 std::optional<Failure> Run::work() {
+    const auto started = std::chrono::steady_clock::now();
     const std::string input = fs::absolute(m_o.input).string();
     VideoReader in;
     std::string error;
@@ -133,6 +267,7 @@ std::optional<Failure> Run::work() {
     };
     if (!in.open(input, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
 
+    // Every file of the run is written under a temporary name and committed together at the end.
     PendingOutput video(m_o.output, m_o.keep_audio ? "video" : "partial");
     std::optional<PendingOutput> muxed;
     if (m_o.keep_audio) muxed.emplace(m_o.output, "partial");
@@ -142,7 +277,10 @@ std::optional<Failure> Run::work() {
     for (PendingOutput* p : {&video, muxed ? &*muxed : nullptr, tracks ? &*tracks : nullptr, preview ? &*preview : nullptr})
         if (p && !p->create(&error)) return Failure{kExitOutputUnwritable, error};
 
-    // The encoder's ffmpeg starts while the decoder indexes the input.
+    if (!in.wait_for_index(indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
+    if (auto f = plan(in)) return f;
+    if (auto f = analyse(in)) return f;
+
     EncodeSettings settings;
     settings.width = even_size(in.width());
     settings.height = even_size(in.height());
@@ -151,92 +289,84 @@ std::optional<Failure> Run::work() {
     settings.preset = m_o.preset;
     VideoWriter out;
     if (!out.open(video.temp_path(), settings, &error)) return Failure{kExitEncodingFailed, m_o.output + ": " + error};
-    if (!in.wait_for_index(indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
-
-    const int count = in.frame_count();
-    if (m_o.from >= count)
-        return Failure{kExitUsage, "--from " + std::to_string(m_o.from) + ": " + m_o.input + " has only " +
-                                       std::to_string(count) + " frames"};
-    const int last = m_o.to < 0 ? count - 1 : std::min(m_o.to, count - 1);
-    std::vector<TargetSpec> specs;
-    if (auto f = resolve_targets(m_o, in, last, &specs)) return f;
-    m_from = m_o.from;
-    m_block = m_o.block > 0 ? m_o.block : default_block_size(in.width(), in.height());
-    if (tracks && !m_csv.open(tracks->temp_path(), &error)) return Failure{kExitOutputUnwritable, error};
-    if (preview) m_sheet = std::make_unique<ContactSheet>(m_from, last, in.width(), in.height());
-
-    TargetSet targets(specs, in.width(), in.height(), m_o.fail_secure);
-    ProgressReporter progress(m_err, progress_style_for(m_err, m_o.quiet), count);
-    if (auto f = frames(in, out, targets, last, progress)) return f;
+    if (preview) m_sheet = std::make_unique<ContactSheet>(m_from, m_last, in.width(), in.height());
+    if (auto f = render(in, out)) return f;
     if (!out.finish(&error)) return Failure{kExitEncodingFailed, m_o.output + ": " + error};
     if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
 
     bool reencoded = false;
     if (muxed && !mux_audio(find_ffmpeg(), video.temp_path(), input, muxed->temp_path(), &reencoded, &error))
         return Failure{kExitEncodingFailed, error};
-    if (!m_csv.close(&error)) return Failure{kExitOutputUnwritable, error};
+    if (tracks) {
+        if (!m_csv.open(tracks->temp_path(), &error)) return Failure{kExitOutputUnwritable, error};
+        write_tracks();
+        if (!m_csv.close(&error)) return Failure{kExitOutputUnwritable, error};
+    }
     if (m_sheet && !write_png(preview->temp_path(), m_sheet->image(), &error))
         return Failure{kExitOutputUnwritable, error};
     if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
 
-    PendingOutput& result = muxed ? *muxed : video;
-    if (!result.commit(m_o.force, &error)) return Failure{kExitOutputUnwritable, error};
-    if (tracks && !tracks->commit(m_o.force, &error)) return Failure{kExitOutputUnwritable, error};
-    if (preview && !preview->commit(m_o.force, &error)) return Failure{kExitOutputUnwritable, error};
-    progress.finish();
-    summary(in, targets, progress.elapsed(), reencoded);
+    std::vector<PendingOutput*> files = {muxed ? &*muxed : &video};
+    if (tracks) files.push_back(&*tracks);
+    if (preview) files.push_back(&*preview);
+    if (!commit_all(files, m_o.force, &error)) return Failure{kExitOutputUnwritable, error};
+    summary(in, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), reencoded);
     return std::nullopt;
 }
 
-std::optional<Failure> Run::frames(VideoReader& in, VideoWriter& out, TargetSet& targets, int last,
-                                  ProgressReporter& progress) {
-    std::vector<Rect> boxes;
-    const auto work = [&](int n, EncoderFrame& frame) -> std::optional<Failure> {
-        qx_bitmap_st picture{};
-        QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(frame.stride()), frame.data());
-        std::string error;
-        // All trackers look before any mosaic goes on: a mosaic over one target must not blind
-        // the tracker of another.
-        if (n <= last && !targets.track(n, picture, &error)) return Failure{kExitFailure, m_o.input + ": " + error};
-        const bool covered = n >= m_from && n <= last;
-        boxes.assign(targets.targets().size(), Rect{});
-        m_lost_frames.resize(targets.targets().size(), 0);
-        for (const TargetState& t : targets.targets()) {
-            if (n > last) break;
-            m_csv.add(n, t.number, t.box, t.result);
-            if (!covered) continue;
-            if (is_lost(t.result)) ++m_lost_frames[static_cast<size_t>(t.number - 1)];
-            if (!apply_mosaic(&picture, t.cover, m_block))
-                return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) +
-                                                 ": the mosaic filter refused target " + std::to_string(t.number) +
-                                                 " at " + rect_text(t.cover)};
-            boxes[static_cast<size_t>(t.number - 1)] = t.cover;
-        }
-        frame.pad();
-        if (m_sheet && m_sheet->wants(n)) m_sheet->add(n, frame.data(), frame.stride(), boxes);
-        progress.update(n + 1);
-        return std::nullopt;
-    };
-    return run_frame_pipeline(in, out, m_o.input, m_o.output, work);
-}
-
-void Run::summary(const VideoReader& in, const TargetSet& targets, double seconds, bool audio_reencoded) {
+void Run::summary(const VideoReader& in, double seconds, bool audio_reencoded) {
     if (m_o.quiet) return;
     const int n = in.frame_count();
-    const size_t k = targets.targets().size();
+    const size_t k = m_targets.size();
     std::fprintf(m_err, "qx-redact: wrote %s: %d frames at %.5g fps, %zu target%s, %s, in %s (%.1f fps)\n",
                  m_o.output.c_str(), n, in.frame_rate(), k, k == 1 ? "" : "s",
                  format_size(file_size(m_o.output)).c_str(), format_duration(seconds).c_str(),
                  seconds > 0 ? n / seconds : 0.0);
-    for (const TargetState& t : targets.targets()) {
-        const int lost = m_lost_frames[static_cast<size_t>(t.number - 1)];
-        if (lost > 0)
-            std::fprintf(m_err, "qx-redact: target %d: the tracker lost it in %d frame%s%s\n", t.number, lost,
-                         lost == 1 ? "" : "s", m_o.fail_secure ? " (covered wider there)" : " (check --tracks)");
+    for (size_t t = 0; t < k; ++t) {
+        const std::vector<FrameRange> ranges = frames_needing_anchor(m_table[t], m_first, m_from, m_last);
+        if (ranges.empty()) continue;
+        int uncertain = 0, lost = 0;
+        for (int f = m_from; f <= m_last; ++f) {
+            uncertain += track_of(t, f).result == TrackResult::uncertain;
+            lost += track_of(t, f).result == TrackResult::lost;
+        }
+        std::fprintf(m_err,
+                     "qx-redact: target %d: %d frame%s uncertain, %d lost; another --target %d:X,Y,W,H@FRAME would "
+                     "settle frames %s\n",
+                     m_targets[t].number, uncertain, uncertain == 1 ? "" : "s", lost, m_targets[t].number,
+                     ranges_text(ranges, kRangesShown).c_str());
     }
     if (audio_reencoded) std::fprintf(m_err, "qx-redact: the audio was re-encoded as AAC to fit the container\n");
     if (!m_o.tracks_path.empty()) std::fprintf(m_err, "qx-redact: tracks: %s\n", m_o.tracks_path.c_str());
     if (!m_o.preview_path.empty()) std::fprintf(m_err, "qx-redact: contact sheet: %s\n", m_o.preview_path.c_str());
+}
+
+// The last line of a run that was not sure of every frame, also when quiet; the exit code.
+int Run::verdict() {
+    int uncertain = 0, lost = 0;
+    for (int f = m_from; f <= m_last; ++f) {
+        bool any_lost = false, any_uncertain = false;
+        for (size_t t = 0; t < m_targets.size(); ++t) {
+            any_lost = any_lost || track_of(t, f).result == TrackResult::lost;
+            any_uncertain = any_uncertain || track_of(t, f).result == TrackResult::uncertain;
+        }
+        lost += any_lost;
+        uncertain += any_uncertain && !any_lost;
+    }
+    if (uncertain + lost == 0) return kExitOk;
+    const int worked = m_last - m_from + 1;
+    if (m_o.fail_secure) {
+        std::fprintf(m_err,
+                     "qx-redact: %d of %d frames had a target lost (covered whole) and %d more one uncertain "
+                     "(covered wider)\n",
+                     lost, worked, uncertain);
+        return kExitOk;
+    }
+    std::fprintf(m_err,
+                 "qx-redact: %d of %d frames had a target lost and %d more one uncertain: they may show it; check "
+                 "them, give more anchors or use --fail-secure (exit code %d)\n",
+                 lost, worked, uncertain, kExitUnsure);
+    return kExitUnsure;
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ namespace {
 // middle of its bin, so coding noise does not spread a colour over two bins.
 constexpr uint8_t kLight[3] = {80, 176, 240};  // blue, green, red
 constexpr uint8_t kDark[3] = {16, 112, 176};
+// Objects that are not look-alikes: blue and brown, with the pattern turned a quarter, so neither
+// their colours nor their grey shapes match the target's.
+constexpr uint8_t kOtherLight[3] = {240, 200, 60};
+constexpr uint8_t kOtherDark[3] = {112, 40, 16};
 
 // The pattern is light where exactly one of a column stripe and a row stripe is set. The stripes
 // have uneven widths, so the target's column and row profiles have edges for the tracker to lock
@@ -62,6 +66,33 @@ Rect sample_target_rect(const SampleClipSpec& s, int frame) {
     return {x, y, s.target_width, s.target_height};
 }
 
+Rect sample_object_rect(const SampleClipSpec& s, const SampleObject& o, int frame) {
+    const Rect base = o.follows ? sample_target_rect(s, frame) : Rect{0, 0, 0, 0};
+    return {base.x + o.start.x + static_cast<int>(std::lround(o.vx * frame)),
+            base.y + o.start.y + static_cast<int>(std::lround(o.vy * frame)), o.start.w, o.start.h};
+}
+
+namespace {
+
+// The striped pattern over `where` (clipped to the frame); `turned` swaps the stripes' axes.
+void draw_pattern(BgrImage* out, const Rect& where, bool turned, const uint8_t* light_colour,
+                  const uint8_t* dark_colour) {
+    const Rect t = intersect(where, {0, 0, out->width, out->height});
+    for (int y = t.y; y < t.bottom(); ++y) {
+        uint8_t* p = out->row(y) + 3 * t.x;
+        for (int x = t.x; x < t.right(); ++x, p += 3) {
+            const int u = turned ? y - where.y : x - where.x, v = turned ? x - where.x : y - where.y;
+            const bool light = stripe_set(kColumnStripes, u) != stripe_set(kRowStripes, v);
+            const uint8_t* c = light ? light_colour : dark_colour;
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+        }
+    }
+}
+
+}  // namespace
+
 void render_sample_frame(const SampleClipSpec& s, int frame, BgrImage* out) {
     if (out->width != s.width || out->height != s.height) *out = BgrImage(s.width, s.height);
     for (int y = 0; y < s.height; ++y) {
@@ -76,17 +107,11 @@ void render_sample_frame(const SampleClipSpec& s, int frame, BgrImage* out) {
             p[2] = clamp_byte(95 + 25 * a - 15 * b + grain);
         }
     }
-    if (frame >= s.hidden_first && frame <= s.hidden_last) return;
-    const Rect t = intersect(sample_target_rect(s, frame), {0, 0, s.width, s.height});
-    for (int y = t.y; y < t.bottom(); ++y) {
-        uint8_t* p = out->row(y) + 3 * t.x;
-        for (int x = t.x; x < t.right(); ++x, p += 3) {
-            const bool light = stripe_set(kColumnStripes, x - t.x) != stripe_set(kRowStripes, y - t.y);
-            const uint8_t* c = light ? kLight : kDark;
-            p[0] = c[0];
-            p[1] = c[1];
-            p[2] = c[2];
-        }
+    if (frame < s.hidden_first || frame > s.hidden_last) draw_pattern(out, sample_target_rect(s, frame), false, kLight, kDark);
+    for (const SampleObject& o : s.others) {
+        const Rect r = sample_object_rect(s, o, frame);
+        if (o.look_alike) draw_pattern(out, r, false, kLight, kDark);
+        else draw_pattern(out, r, true, kOtherLight, kOtherDark);
     }
 }
 
@@ -115,10 +140,17 @@ std::string sample_clip_name(const SampleClipSpec& s) {
     // The recipe's version is part of the name, so a cache never serves a clip of an older recipe.
     constexpr int kRecipeVersion = 4;
     char name[160];
-    std::snprintf(name, sizeof name, "redact-sample-v%d-%dx%d-%d-%d_%d-t%dx%d-%s%s-crf%d-h%d_%d.mp4", kRecipeVersion,
+    std::snprintf(name, sizeof name, "redact-sample-v%d-%dx%d-%d-%d_%d-t%dx%d-%s%s-crf%d-h%d_%d", kRecipeVersion,
                   s.width, s.height, s.frames, s.rate.num, s.rate.den, s.target_width, s.target_height,
                   s.preset.c_str(), s.audio ? "-audio" : "", s.crf, s.hidden_first, s.hidden_last);
-    return name;
+    std::string text = name;
+    for (const SampleObject& o : s.others) {
+        char part[96];
+        std::snprintf(part, sizeof part, "-o%d_%d_%dx%d_%.3g_%.3g%s%s", o.start.x, o.start.y, o.start.w, o.start.h,
+                      o.vx, o.vy, o.follows ? "f" : "", o.look_alike ? "a" : "");
+        text += part;
+    }
+    return text + ".mp4";
 }
 
 bool make_sample_clip(const std::string& ffmpeg, const SampleClipSpec& spec, const std::string& path,

@@ -12,6 +12,15 @@
 
 namespace qx_redact {
 
+// Another object drawn over the scene, in front of the target.
+struct SampleObject {
+    Rect start;           // its rectangle in frame 0; with `follows`, x and y are an offset from the target
+    double vx = 0;        // pixels per frame
+    double vy = 0;
+    bool follows = false;     // moves with the target, at the offset of `start`
+    bool look_alike = false;  // wears the target's own pattern; else a pattern of other colours
+};
+
 struct SampleClipSpec {
     int width = 320;
     int height = 240;
@@ -26,10 +35,14 @@ struct SampleClipSpec {
     // something passes in front of it; none by default.
     int hidden_first = -1;
     int hidden_last = -1;
+    std::vector<SampleObject> others{};  // drawn in this order, over the target
 };
 
 // The target's true rectangle in `frame`.
 Rect sample_target_rect(const SampleClipSpec& spec, int frame);
+
+// The rectangle of `object` in `frame` (it may reach beyond the frame).
+Rect sample_object_rect(const SampleClipSpec& spec, const SampleObject& object, int frame);
 
 // Draws `frame`: the background and the target at sample_target_rect(). `out` is resized.
 void render_sample_frame(const SampleClipSpec& spec, int frame, BgrImage* out);

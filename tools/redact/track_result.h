@@ -1,26 +1,38 @@
-// What the tracker did with a target in one frame.
+// How sure a run is of a target's box in one frame, as the tracks file says it.
 #pragma once
+
+#include <string>
 
 namespace qx_redact {
 
 enum class TrackResult {
-    anchored,  // the user's rectangle (first frame of a target, or re-anchored)
-    accepted,  // the tracker found the target and moved to it
-    rejected,  // the best match was too poor: the target stays where it was
-    no_room,   // the target fills the frame in one direction: nothing to search
+    anchored,   // a box the user gave (--target or --boxes)
+    tracked,    // the tracker found the target, and where both directions saw it they agree
+    uncertain,  // a weak match, a failed appearance check, or the two directions disagree
+    lost,       // the target was not seen; the box is where its motion would have taken it
 };
 
 inline const char* track_result_name(TrackResult r) {
     switch (r) {
         case TrackResult::anchored: return "anchored";
-        case TrackResult::accepted: return "accepted";
-        case TrackResult::rejected: return "rejected";
-        case TrackResult::no_room: return "no-room";
+        case TrackResult::tracked: return "tracked";
+        case TrackResult::uncertain: return "uncertain";
+        case TrackResult::lost: return "lost";
     }
     return "unknown";
 }
 
-// True when the tracker has lost the target (fail-secure then widens the cover).
-inline bool is_lost(TrackResult r) { return r == TrackResult::rejected || r == TrackResult::no_room; }
+// False for a text that names no result.
+inline bool parse_track_result(const std::string& text, TrackResult* out) {
+    for (TrackResult r : {TrackResult::anchored, TrackResult::tracked, TrackResult::uncertain, TrackResult::lost})
+        if (text == track_result_name(r)) {
+            *out = r;
+            return true;
+        }
+    return false;
+}
+
+// Frames a user should look at and perhaps give another anchor in.
+inline bool needs_anchor(TrackResult r) { return r == TrackResult::uncertain || r == TrackResult::lost; }
 
 }  // namespace qx_redact

@@ -12,14 +12,15 @@ bool TracksCsv::open(const std::string& path, std::string* error) {
         *error = path + ": cannot write the tracks file: " + std::strerror(errno);
         return false;
     }
-    std::fputs("frame,target,x,y,w,h,result\n", m_file.get());
+    std::fprintf(m_file.get(), "%s\n", kTracksHeader);
     return true;
 }
 
-void TracksCsv::add(int frame, int target, const Rect& r, TrackResult result) {
+void TracksCsv::add(const TrackRow& r) {
     if (!m_file) return;
-    std::fprintf(m_file.get(), "%d,%d,%d,%d,%d,%d,%s\n", frame, target, r.x, r.y, r.w, r.h,
-                 track_result_name(result));
+    std::fprintf(m_file.get(), "%d,%d,%d,%d,%d,%d,%s,%.3f,%d,%d,%d,%d\n", r.frame, r.target, r.box.x, r.box.y, r.box.w,
+                 r.box.h, track_result_name(r.result), static_cast<double>(r.confidence), r.cover.x, r.cover.y,
+                 r.cover.w, r.cover.h);
 }
 
 bool TracksCsv::close(std::string* error) {

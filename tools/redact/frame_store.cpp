@@ -1,0 +1,107 @@
+#include "frame_store.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "pending_output.h"
+
+namespace qx_redact {
+namespace {
+
+// Transfers the whole buffer, across partial reads and writes and signals.
+template <class Io, class Buffer> bool transfer_all(Io io, int fd, Buffer data, size_t size, long long offset) {
+    while (size > 0) {
+        const ssize_t n = io(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+int open_unnamed(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    // A file system without unnamed files: a private name, removed at once.
+    std::string name = folder + "/qx-redact-frames-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) ::unlink(name.c_str());
+    return named;
+}
+
+}  // namespace
+
+std::string temporary_folder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+FrameStore::~FrameStore() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool FrameStore::open(int width, int height, int first, int count, std::string* error) {
+    m_folder = temporary_folder();
+    m_width = width;
+    m_height = height;
+    m_first = first;
+    m_count = count;
+    const long long needed = static_cast<long long>(width) * height * 3 * count;
+    struct statvfs fs;
+    if (::statvfs(m_folder.c_str(), &fs) == 0) {
+        const long long room = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+        if (room < needed) {
+            *error = m_folder + ": the frames to track need " + format_size(needed) + " of temporary space, " +
+                     format_size(room) + " is free (set TMPDIR to a roomier folder)";
+            return false;
+        }
+    }
+    m_fd = open_unnamed(m_folder);
+    if (m_fd < 0) {
+        *error = m_folder + ": cannot make a temporary file for the frames to track: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool FrameStore::locate(int n, long long* offset, std::string* error) const {
+    if (m_fd < 0 || n < m_first || n >= m_first + m_count) {
+        *error = "frame " + std::to_string(n) + " is not in the store of frames to track";
+        return false;
+    }
+    *offset = static_cast<long long>(n - m_first) * m_width * m_height * 3;
+    return true;
+}
+
+bool FrameStore::put(int n, const BgrImage& frame, std::string* error) {
+    long long offset = 0;
+    if (!locate(n, &offset, error)) return false;
+    if (!transfer_all(::pwrite, m_fd, frame.pixels.data(), frame.pixels.size(), offset)) {
+        *error = m_folder + ": cannot store frame " + std::to_string(n) + " for tracking: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool FrameStore::get(int n, BgrImage* out, std::string* error) const {
+    long long offset = 0;
+    if (!locate(n, &offset, error)) return false;
+    if (out->width != m_width || out->height != m_height) *out = BgrImage(m_width, m_height);
+    if (!transfer_all(::pread, m_fd, out->pixels.data(), out->pixels.size(), offset)) {
+        *error = m_folder + ": cannot read back frame " + std::to_string(n) + " for tracking: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qx_redact

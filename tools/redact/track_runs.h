@@ -1,0 +1,28 @@
+// The walks the trackers make through the frames of a run: from each anchor forward to the
+// frame before the next anchor (or to the last frame), and backward from each anchor to the frame
+// after the one before it (or to the first frame), so that every frame between two anchors is
+// seen from both sides.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "target_plan.h"
+
+namespace qx_redact {
+
+struct TrackRun {
+    size_t target = 0;   // index into the plans
+    size_t anchor = 0;   // index into that target's anchors
+    int step = 1;        // +1 forward, -1 backward
+    int end = 0;         // the last frame of the walk (included)
+
+    // Frames searched after the anchor frame.
+    int frames(int anchor_frame) const { return (end - anchor_frame) * step; }
+};
+
+// The walks over frames first..last for every target; anchors outside that range are passed
+// over. No walk of zero frames.
+std::vector<TrackRun> plan_runs(const std::vector<TargetPlan>& targets, int first, int last);
+
+}  // namespace qx_redact
