@@ -29,7 +29,6 @@ constexpr int32_t kNotOpen = qx_codecStatus(0, QX_CODEC_NOT_OPEN);
 constexpr int32_t kNegativeMainHeader = qx_codecStatus(3, 0);
 constexpr int kRefused = -1;
 constexpr int kNotConnected = -2;
-constexpr int kConnectTimeoutMs = 30000;  // the child opens its input first; this only bounds a hang
 constexpr int kLargestSide = 32768;       // keeps a frame's byte count well inside an int
 constexpr int kPipeFormat = QX_PXF_16bppGray;  // 16 bits per pixel: the YUYV frames of the pipe
 
@@ -77,7 +76,11 @@ void fill_black(av_yuv422_ct& picture) {
 }  // namespace
 
 EncoderFFmpeg::EncoderFFmpeg()
-    : m_commandLine{}, m_childExit(-1), m_converts(false), m_settingsPath(encoder_settingsPath()) {}
+    : m_commandLine{},
+      m_childExit(-1),
+      m_childWaitMs(0),
+      m_converts(false),
+      m_settingsPath(encoder_settingsPath()) {}
 
 EncoderFFmpeg::~EncoderFFmpeg() { EncoderFFmpeg::Close(); }
 
@@ -151,6 +154,7 @@ int EncoderFFmpeg::start(const wchar_t* path, const wchar_t* commandLine) {
     const std::wstring output = absolute_path(path);
     if (output.size() >= QX_CODEC_PATH_CHARS) return kNullPath;
     std::wcscpy(m_fileName, output.c_str());
+    m_childWaitMs = encoder_childWaitMs(m_settingsPath);
 
     // Distinct per object and per process, so that no two encoders ever share a pipe.
     wchar_t unique[64];
@@ -207,7 +211,7 @@ int EncoderFFmpeg::start(const wchar_t* path, const wchar_t* commandLine) {
                                                  scq_utf8_to_ws(program.c_str()), scq_wstrerror(rc)));
         return fail(kNotConnected);
     }
-    if (const int rc = m_pipe.accept(kConnectTimeoutMs, pid, m_child.endedFd()); rc != 0) {
+    if (const int rc = m_pipe.accept(m_childWaitMs, pid, m_child.endedFd()); rc != 0) {
         QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ EncoderFFmpeg.OpenEx(\"%ls\") the child did not connect: %ls",
                                                  m_fileName, rc == ECANCELED ? L"it has ended" : scq_wstrerror(rc)));
         return fail(kNotConnected);
@@ -217,9 +221,10 @@ int EncoderFFmpeg::start(const wchar_t* path, const wchar_t* commandLine) {
 
 void EncoderFFmpeg::Close() {
     const bool running = m_pipe.isConnected() || !m_pipe.path().empty();
-    if (m_pipe.isConnected()) m_pipe.flush();
+    // A child that does not take its last frame in time is stuck: it gets no finish time.
+    const bool stuck = m_pipe.isConnected() && m_pipe.flush(m_childWaitMs) == ETIMEDOUT;
     m_pipe.close();  // the child sees the end of its input
-    if (running) m_childExit = m_child.finish(encoder_finishWaitMs(m_settingsPath));
+    if (running) m_childExit = m_child.finish(stuck ? 0 : encoder_finishWaitMs(m_settingsPath));
     CBaseEncoder::Close();
 }
 
@@ -242,8 +247,14 @@ int EncoderFFmpeg::AddFrame(void*, void* image, void*) {
     // One frame in the pipe at a time, as in a pipe of one frame's room: the previous frame must
     // have been taken before this one goes in, so converting it overlapped the child's reading.
     const std::size_t bytes = static_cast<std::size_t>(m_videoInfo.bytePerLine) * m_videoInfo.height;
-    int rc = m_pipe.flush();
-    if (rc == 0) rc = m_pipe.write(m_yuv.data, bytes);
+    int rc = m_pipe.flush(m_childWaitMs);
+    if (rc == 0) rc = m_pipe.write(m_yuv.data, bytes, m_childWaitMs);
+    if (rc == ETIMEDOUT) {
+        QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ EncoderFFmpeg.AddFrame(\"%ls\") frame %d: the encoder took "
+                                                 L"nothing for %d ms and is stopped",
+                                                 m_fileName, m_framesWritten, m_childWaitMs));
+        return fail(qx_codecStatus(3, kChildStoppedExitCode));
+    }
     if (rc != 0) {
         QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ EncoderFFmpeg.AddFrame(\"%ls\") frame %d: %ls", m_fileName,
                                                  m_framesWritten, scq_wstrerror(rc)));

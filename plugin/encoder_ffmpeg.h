@@ -39,7 +39,9 @@ public:
     // Converts `image` (null: repeats the last frame), waits until the child has taken the
     // previous frame and writes this one whole into the pipe.
     // The bytes written; 0 when nothing is open; 0xC00n0000 the conversion failed (n: low four
-    // bits of the transcoder's code); 0xC005xxxx the child has gone (errno in the low bits).
+    // bits of the transcoder's code); 0xC005xxxx the child has gone (errno in the low bits);
+    // 0xC003115C the child took no frame within the settings' child wait and was stopped (the
+    // encoder is closed).
     int AddFrame(void* header, void* image, void* footer) override;
     // Appends the settings' dummy frames, ends the input, waits for the child and renames the
     // output to `path` when that names another file (never replacing one). 0; 0xC0000002 nothing
@@ -59,6 +61,7 @@ private:
     std::string m_workDir;
     encoding_thread_ct m_child;
     int m_childExit;     // exit code of the last child, -1 when none ended
+    int m_childWaitMs;   // bound of every wait on the running child
     av_yuv422_ct m_yuv;  // the current frame in YUYV 4:2:2
     bool m_converts;     // frames go through the transcoder first (set up by Open)
     std::wstring m_settingsPath;

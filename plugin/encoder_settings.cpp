@@ -12,6 +12,11 @@ constexpr int kDefaultDummyFrames = 8;
 constexpr int kDefaultFinishWaitMs = 60000;  // x264's slow presets may need long after the last frame
 constexpr int kValueChars = 1024;
 
+int wait_setting(const std::wstring& settingsPath, const wchar_t* key) {
+    const int ms = QXL_GetProfileIntW(kSection, key, kDefaultFinishWaitMs, settingsPath.c_str());
+    return ms < 0 ? kDefaultFinishWaitMs : ms;
+}
+
 }  // namespace
 
 std::wstring encoder_settingsPath() {
@@ -32,7 +37,6 @@ int encoder_dummyFrames(const std::wstring& settingsPath) {
     return frames;
 }
 
-int encoder_finishWaitMs(const std::wstring& settingsPath) {
-    const int ms = QXL_GetProfileIntW(kSection, L"FinishWaitMs", kDefaultFinishWaitMs, settingsPath.c_str());
-    return ms < 0 ? kDefaultFinishWaitMs : ms;
-}
+int encoder_finishWaitMs(const std::wstring& settingsPath) { return wait_setting(settingsPath, L"FinishWaitMs"); }
+
+int encoder_childWaitMs(const std::wstring& settingsPath) { return wait_setting(settingsPath, L"ChildWaitMs"); }

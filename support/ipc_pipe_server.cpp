@@ -28,11 +28,13 @@ int ipc_pipeServer_ct::accept(int timeoutMs, pid_t expectedPid, int cancelFd) {
     return rc;
 }
 
-int ipc_pipeServer_ct::write(const void* data, std::size_t size) {
-    return m_connection < 0 ? ENOTCONN : np_writeAll(m_connection, data, size);
+int ipc_pipeServer_ct::write(const void* data, std::size_t size, int timeoutMs) {
+    return m_connection < 0 ? ENOTCONN : np_writeAll(m_connection, data, size, timeoutMs);
 }
 
-int ipc_pipeServer_ct::flush() { return m_connection < 0 ? ENOTCONN : np_flush(m_connection); }
+int ipc_pipeServer_ct::flush(int timeoutMs) {
+    return m_connection < 0 ? ENOTCONN : np_flush(m_connection, timeoutMs);
+}
 
 int ipc_pipeServer_ct::available() { return m_connection < 0 ? -ENOTCONN : np_available(m_connection); }
 

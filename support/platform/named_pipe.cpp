@@ -44,6 +44,10 @@ int connect_once(const sockaddr_un& address, int& fd) {
     return error;
 }
 
+clock_type::time_point deadline_after(int timeoutMs) {
+    return clock_type::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+}
+
 int remaining_ms(clock_type::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -85,7 +89,7 @@ int np_listen(const std::string& path, mode_t mode, int& listenFd) {
 
 int np_accept(int listenFd, int timeoutMs, pid_t expectedPid, int cancelFd, int& connectionFd) {
     connectionFd = -1;
-    const auto deadline = clock_type::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const auto deadline = deadline_after(timeoutMs);
     for (;;) {
         pollfd fds[2] = {{listenFd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
         const int wait = timeoutMs < 0 ? -1 : remaining_ms(deadline);
@@ -113,13 +117,20 @@ int np_accept(int listenFd, int timeoutMs, pid_t expectedPid, int cancelFd, int&
     }
 }
 
-int np_writeAll(int fd, const void* data, std::size_t size) {
+int np_writeAll(int fd, const void* data, std::size_t size, int timeoutMs) {
     const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto deadline = deadline_after(timeoutMs);
     while (size > 0) {
-        const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        const ssize_t sent = ::send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+            // A peer that stopped reading must not hold us past the deadline.
+            pollfd p {fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, timeoutMs < 0 ? -1 : remaining_ms(deadline));
+            if (ready < 0 && errno != EINTR) return errno;
+            if (ready == 0) return ETIMEDOUT;
+            continue;
         }
         bytes += sent;
         size -= static_cast<std::size_t>(sent);
@@ -142,16 +153,18 @@ int np_readAll(int fd, void* data, std::size_t size) {
     return 0;
 }
 
-int np_flush(int fd) {
+int np_flush(int fd, int timeoutMs) {
     // The reader usually takes a frame within microseconds of the last send: spin briefly, then
     // back off to short sleeps so that a slow reader costs no processor time.
     constexpr int kSpins = 64;
     constexpr auto kLongestPause = std::chrono::microseconds(50);
     auto pause = std::chrono::microseconds(20);
+    const auto deadline = deadline_after(timeoutMs);
     for (int round = 0;; ++round) {
         int unsent = 0;
         if (::ioctl(fd, SIOCOUTQ, &unsent) != 0) return errno;
         if (unsent <= 0) return 0;
+        if (timeoutMs >= 0 && clock_type::now() >= deadline) return ETIMEDOUT;
         if (round < kSpins) {
             sched_yield();
             continue;

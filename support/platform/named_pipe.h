@@ -18,12 +18,14 @@ int np_listen(const std::string& path, mode_t mode, int& listenFd);
 // `cancelFd` (>= 0) becomes readable. 0 and the connection, ETIMEDOUT, ECANCELED or the errno.
 int np_accept(int listenFd, int timeoutMs, pid_t expectedPid, int cancelFd, int& connectionFd);
 
-// Sends all bytes (blocking). 0, or the errno (EPIPE / ECONNRESET: the peer has gone).
-int np_writeAll(int fd, const void* data, std::size_t size);
+// Sends all bytes, waiting up to timeoutMs (-1: no limit) for the peer to make room. 0, ETIMEDOUT,
+// or the errno (EPIPE / ECONNRESET: the peer has gone).
+int np_writeAll(int fd, const void* data, std::size_t size, int timeoutMs = -1);
 // Receives exactly `size` bytes (blocking). 0, EPIPE when the peer closed first, or the errno.
 int np_readAll(int fd, void* data, std::size_t size);
-// Returns when the peer has read every byte sent (the unsent count is 0). 0 or the errno.
-int np_flush(int fd);
+// Returns when the peer has read every byte sent (the unsent count is 0), or after timeoutMs (-1:
+// no limit) with ETIMEDOUT. 0 or the errno.
+int np_flush(int fd, int timeoutMs = -1);
 // Bytes ready to read without blocking (0 or more), or -EPIPE when the peer has closed and
 // nothing is left, or -errno.
 int np_available(int fd);

@@ -133,6 +133,7 @@ bool child_process_ct::end(int exitCodeWhenEnded, int graceMs) {
     if (wait(0)) return true;
     m_exitCode = exitCodeWhenEnded;  // recorded before the child can be reaped by a wait below
     pidfd_send_signal(m_pidfd, SIGTERM);
+    pidfd_send_signal(m_pidfd, SIGCONT);  // a stopped child gets to act on the SIGTERM
     if (wait(graceMs)) return true;
     pidfd_send_signal(m_pidfd, SIGKILL);
     return wait(-1);

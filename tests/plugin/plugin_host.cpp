@@ -6,6 +6,11 @@
 //       encodes generated 320x240 frames 0..frames-1 and prints "saved <result>"; unless <dummies> is
 //       "-", reads the output back with the decoder: frames 0..frames-1, then <dummies> copies of
 //       the last. Exit 0 when Save gave 0 and the output is as expected.
+//   plugin_host <library> stall add|save|destroy <output> <host command line>
+//       encodes a few frames, stops the child encoder (SIGSTOP), then adds frames until one fails,
+//       saves, or adds one more frame (left unread in the pipe) and destroys the encoder. Exit 0
+//       when the call that waited on the child failed with the stopped-child code and no child
+//       process is left.
 //   plugin_host <library> decode <media> <frames>
 //       reads every frame by number, in order and then backwards in steps, checking its block code.
 //   plugin_host <library> null-handles
@@ -14,10 +19,14 @@
 #include <qx/plugin/plugin_api.h>
 #include <qx_test/media.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -234,6 +243,63 @@ int encode(plugin_st& plugin, int argc, char** argv) {
     return check_frames(plugin, output, order, expected, frames + dummies);
 }
 
+// The processes whose parent is this one.
+std::vector<pid_t> child_pids() {
+    std::vector<pid_t> pids;
+    DIR* proc = opendir("/proc");
+    if (!proc) return pids;
+    while (dirent* entry = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        // pid (comm) state ppid ...: the name may hold blanks and parentheses.
+        std::istringstream rest(text.substr(text.rfind(')') + 1));
+        char state;
+        pid_t parent = 0;
+        if (rest >> state >> parent && parent == getpid()) pids.push_back(std::atoi(entry->d_name));
+    }
+    closedir(proc);
+    return pids;
+}
+
+int stall(plugin_st& plugin, int argc, char** argv) {
+    if (argc < 3) return 2;
+    const std::string how = argv[0];
+    auto create = plugin.get<void* (*)()>("Encoder_Create");
+    auto destroy = plugin.get<void (*)(void*)>("Encoder_Destroy");
+    auto openEx = plugin.get<int (*)(void*, const wchar_t*, const wchar_t*)>("Encoder_OpenEx");
+    auto addFrame = plugin.get<int (*)(void*, void*, void*, void*)>("Encoder_AddFrame");
+    auto save = plugin.get<int (*)(void*, const wchar_t*, void*)>("Encoder_Save");
+    const int kStopped = static_cast<int>(0xC003115Cu);
+
+    void* encoder = create();
+    if (!encoder || openEx(encoder, wide(argv[1]).c_str(), wide(argv[2]).c_str()) != 0) return 4;
+    std::vector<std::uint8_t> picture(kWidth * kHeight * 3);
+    for (int n = 0; n < 5; ++n) {
+        qx_test::media::draw_frame(picture.data(), kWidth, kHeight, kWidth * 3, n);
+        if (addFrame(encoder, nullptr, picture.data(), nullptr) != kWidth * kHeight * 2) return 5;
+    }
+    const std::vector<pid_t> children = child_pids();
+    if (children.size() != 1) return 3;
+    kill(children[0], SIGSTOP);
+    int result = 0;
+    if (how == "add") {
+        // The pipe holds about one frame: a few more fill it, then a call waits on the child.
+        for (int n = 5; n < 1000 && result >= 0; ++n) result = addFrame(encoder, nullptr, picture.data(), nullptr);
+    } else if (how == "save") {
+        result = save(encoder, nullptr, nullptr);
+    } else {
+        addFrame(encoder, nullptr, picture.data(), nullptr);
+    }
+    destroy(encoder);
+    std::printf("%s 0x%08X\n", how.c_str(), static_cast<unsigned>(result));
+    if (!child_pids().empty()) {
+        kill(children[0], SIGKILL);
+        return 7;
+    }
+    return how == "destroy" || result == kStopped ? 0 : 6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,6 +323,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[2];
     int rc = 2;
     if (command == "encode") rc = encode(plugin, argc - 3, argv + 3);
+    else if (command == "stall") rc = stall(plugin, argc - 3, argv + 3);
     else if (command == "decode") rc = decode(plugin, argc - 3, argv + 3);
     else if (command == "null-handles") rc = null_handles(plugin);
     dlclose(plugin.library);

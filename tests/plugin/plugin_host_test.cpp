@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -115,4 +116,17 @@ TEST_F(PluginHost, StoppedChildMakesSaveFail) {
                                "-loglevel error -f rawvideo -pix_fmt bgr24 -s 320x240 -i - -c:v libx264 -preset placebo"});
     EXPECT_EQ(r.exitCode, 6) << r.output;
     EXPECT_NE(r.output.find("saved 0xC003115C"), std::string::npos) << r.output;
+}
+
+// A child stopped with SIGSTOP takes nothing more from its pipe: each call that waits on it gives
+// up after the settings' child wait, stops it and fails with the stopped-child code.
+TEST_F(PluginHost, StoppedChildDoesNotHoldTheHost) {
+    writeSettings("[FFmpeg]\nChildWaitMs=500\nFinishWaitMs=500\n");
+    for (const char* how : {"add", "save", "destroy"}) {
+        const auto start = std::chrono::steady_clock::now();
+        const host_run_st r = run({"stall", how, m_dir + "/stalled-" + how + ".mp4", kHostLine});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exitCode, 0) << how << ": " << r.output;
+        EXPECT_LT(seconds, 60.0) << how;
+    }
 }

@@ -104,3 +104,19 @@ TEST(IpcPipeServer, AcceptEndsOnTimeoutOrCancel) {
     ::close(cancel[0]);
     EXPECT_EQ(server.write("x", 1), ENOTCONN);
 }
+
+// A client that connects and never reads: writing and flushing give up at their deadline.
+TEST(IpcPipeServer, WritesAndFlushesToAClientThatDoesNotReadEndAtTheDeadline) {
+    ipc_pipeServer_ct server;
+    ASSERT_EQ(server.create(L"\\\\.\\pipe\\stuck", 4096), 0);
+    const int client = connect_to(server.path());
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(server.accept(10000, 0), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(server.write("frame", 5, 100), 0) << "room in the buffer: no wait";
+    EXPECT_EQ(server.flush(100), ETIMEDOUT);
+    std::vector<char> big(16 << 20, 'x');
+    EXPECT_EQ(server.write(big.data(), big.size(), 100), ETIMEDOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ::close(client);
+}

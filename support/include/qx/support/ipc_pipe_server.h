@@ -27,10 +27,12 @@ public:
     int accept(int timeoutMs, pid_t expectedPid, int cancelFd = -1);
     bool isConnected() const { return m_connection >= 0; }
 
-    // Sends the whole block (blocking). 0; EPIPE or ECONNRESET when the client has gone; ENOTCONN.
-    int write(const void* data, std::size_t size);
-    // Returns once the client has read everything sent. 0 or an errno.
-    int flush();
+    // Sends the whole block, waiting up to timeoutMs (-1: no limit) for the client to take it. 0;
+    // ETIMEDOUT; EPIPE or ECONNRESET when the client has gone; ENOTCONN.
+    int write(const void* data, std::size_t size, int timeoutMs = -1);
+    // Returns once the client has read everything sent, or ETIMEDOUT after timeoutMs (-1: no
+    // limit). 0 or an errno.
+    int flush(int timeoutMs = -1);
     // Bytes ready to read, or a negative errno (-EPIPE: the client has closed).
     int available();
 
