@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
 
 namespace {
 
@@ -121,9 +122,50 @@ uint8_t* mm_file_ct::map_covering(int64_t index, uint64_t begin, uint64_t bytes)
     return m_view.data() + (begin - offset);
 }
 
-uint8_t* mm_file_ct::header_buffer() noexcept {
-    if (!is_open() || m_headerSize == 0)
+bool mm_file_ct::still_holds(uint64_t end, const char* operation) noexcept {
+    uint64_t size = 0;
+    if (!m_file.size(&size)) {
+        log_failure(operation, errno);
+        return false;
+    }
+    if (size < m_fileSize) {
+        m_fileSize = size;
+        m_frameCount = size < m_headerSize ? 0 : static_cast<int>((size - m_headerSize) / m_frameSize);
+        QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ fsb_file_ct.%s(\"%ls\") the file shrank to %llu bytes: %d "
+                                                 L"frames left",
+                                                 operation, m_path.c_str(), static_cast<unsigned long long>(size),
+                                                 m_frameCount));
+    }
+    return end <= m_fileSize;
+}
+
+uint8_t* mm_file_ct::read_copy(std::unique_ptr<uint8_t[]>& copy, uint32_t& copySize, uint64_t begin, uint32_t bytes,
+                               const char* operation) noexcept {
+    if (copySize < bytes) {
+        copy.reset(new (std::nothrow) uint8_t[bytes]);
+        copySize = copy ? bytes : 0;
+        if (!copy) {
+            log_failure(operation, ENOMEM);
+            return nullptr;
+        }
+    }
+    const int64_t got = m_file.read_at(begin, copy.get(), bytes);
+    if (got < 0) {
+        log_failure(operation, errno);
         return nullptr;
+    }
+    if (static_cast<uint64_t>(got) < bytes) {  // shrunk since the check: recount and refuse
+        still_holds(begin + bytes, operation);
+        return nullptr;
+    }
+    return copy.get();
+}
+
+uint8_t* mm_file_ct::header_buffer() noexcept {
+    if (!is_open() || m_headerSize == 0 || !still_holds(m_headerSize, "GetHeaderBuffer"))
+        return nullptr;
+    if (!m_file.writable())
+        return read_copy(m_headerCopy, m_headerCopySize, 0, m_headerSize, "GetHeaderBuffer");
     if (m_viewIndex == kNoWindow && m_view.covers(0, m_headerSize))
         return m_view.data();
     return map_covering(kNoWindow, 0, m_headerSize);
@@ -132,13 +174,15 @@ uint8_t* mm_file_ct::header_buffer() noexcept {
 uint8_t* mm_file_ct::frame_buffer(int index, bool keepNeighbour) noexcept {
     if (!is_open())
         return nullptr;
-    if (index < 0 || index >= m_frameCount) {
+    const uint64_t position = static_cast<uint64_t>(m_frameSize) * static_cast<uint64_t>(index) + m_headerSize;
+    if (index < 0 || index >= m_frameCount || !still_holds(position + m_frameSize, "GetFrameBuffer")) {
         QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ fsb_file_ct.GetFrameBuffer(\"%ls\") frame %d lies outside "
                                                  L"the %d frames of the file",
                                                  m_path.c_str(), index, m_frameCount));
         return nullptr;
     }
-    const uint64_t position = static_cast<uint64_t>(m_frameSize) * static_cast<uint64_t>(index) + m_headerSize;
+    if (!m_file.writable())
+        return read_copy(m_frameCopy, m_frameCopySize, position, m_frameSize, "GetFrameBuffer");
     const uint64_t unitIndex = position / m_unit;
     const int64_t window = unitIndex == 0 ? 1 : static_cast<int64_t>(unitIndex);
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The UTF-8 bytes the system opens for a wide path; false (ENAMETOOLONG) rather than a cut path.
@@ -19,6 +20,15 @@ bool fsb_system_path(const wchar_t* path, char (&out)[PATH_MAX]) noexcept;
 // sequential reading remaps once per unit. A frame or header that still does not fit (larger
 // frames) gets a window of its own that covers it exactly. Nothing is ever mapped past the end of
 // the file: a frame is handed out only when it lies wholly inside the file and the window.
+//
+// Another program may shrink the file while it is open, and touching a mapped page past the new
+// end raises SIGBUS. So every access first checks the file's size (a file that shrank has its
+// frames recounted, and frames past the new end are refused), and read opens never hand out
+// mapped memory: the header and each frame are read into buffers of this object, so a file that
+// shrinks at any moment only makes a read come back short. Read-write opens must hand out the
+// mapping itself (stores go to the file); between the size check and the caller's use of the
+// pointer a foreign truncation can still fault there. Our own opens cannot do it: a read-write
+// open excludes every other open of the file by this library.
 class mm_file_ct {
 public:
     mm_file_ct() = default;
@@ -44,6 +54,13 @@ private:
     // Maps window `index` (>= 1), or the header window for kNoWindow, widened to an exact window
     // when [begin, begin + bytes) does not fit. Returns the pointer to `begin`, or null.
     uint8_t* map_covering(int64_t index, uint64_t begin, uint64_t bytes) noexcept;
+    // Reads [begin, begin + bytes) of the file into `copy`; null when the file no longer holds it
+    // all or the read fails.
+    uint8_t* read_copy(std::unique_ptr<uint8_t[]>& copy, uint32_t& copySize, uint64_t begin, uint32_t bytes,
+                       const char* operation) noexcept;
+    // True while the file still holds [0, end). A file that shrank below the size seen so far has
+    // its frame count cut to the whole frames it still holds.
+    bool still_holds(uint64_t end, const char* operation) noexcept;
     void log_failure(const char* operation, int error) const noexcept;
 
     qx_platform::mapped_file_ct m_file;
@@ -54,5 +71,9 @@ private:
     uint32_t m_unit = 0;
     int m_frameCount = 0;
     int64_t m_viewIndex = kNoWindow;
-    uint64_t m_fileSize = 0;
+    uint64_t m_fileSize = 0;      // as opened, or as last seen when it shrank since
+    std::unique_ptr<uint8_t[]> m_headerCopy;  // read opens: the header, as last read
+    uint32_t m_headerCopySize = 0;
+    std::unique_ptr<uint8_t[]> m_frameCopy;   // read opens: the frame last read
+    uint32_t m_frameCopySize = 0;
 };

@@ -73,6 +73,22 @@ bool mapped_file_ct::mappable() const noexcept {
     return true;
 }
 
+int64_t mapped_file_ct::read_at(uint64_t offset, void* into, size_t bytes) const noexcept {
+    auto* to = static_cast<uint8_t*>(into);
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(m_fd, to + done, bytes - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
 void mapped_file_ct::close() noexcept {
     if (m_fd >= 0)
         ::close(m_fd);  // also drops the lock

@@ -1,5 +1,6 @@
 // Files opened for memory mapping and the mapped views over them: the only place where the
-// frame-store file touches the operating system (open, fstat, flock, mmap, msync, munmap).
+// frame-store file touches the operating system (open, fstat, flock, pread, mmap, msync,
+// munmap).
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,9 @@ public:
     bool size(uint64_t* bytes) const noexcept;
     // True when the file can be mapped (a regular file); otherwise false with errno ENODEV.
     bool mappable() const noexcept;
+    // Copies up to `bytes` bytes from `offset` into `into`, fewer only where the file ends. The
+    // count copied, or -1 with errno set.
+    int64_t read_at(uint64_t offset, void* into, size_t bytes) const noexcept;
     void close() noexcept;
 
     bool is_open() const noexcept { return m_fd >= 0; }

@@ -79,6 +79,27 @@ TEST(DecoderFiles, CountsAndPositions) {
     EXPECT_EQ(image[2], 'y') << "picture";
 }
 
+// Another program cuts the file after Load: frames past the new end come back null, the rest as
+// they are stored.
+TEST(DecoderFiles, FileCutAfterLoadGivesNullFramesBeyondItsEnd) {
+    VideoInfo1_st rec = file_record(64, 64, QX_PXF_8bppGray, 10, 2, 2);
+    const size_t frame = 2 + 64 * 64 + 2;
+    std::string bytes(10, 'h');
+    for (int i = 0; i < 10; ++i)
+        bytes += std::string(frame, static_cast<char>('a' + i));
+    std::ofstream(npath("cut.fsb"), std::ios::binary) << bytes;
+    decoder_t dec;
+    dec.SetVideoInfo(&rec, nullptr);
+    ASSERT_EQ(dec.Load(wpath("cut.fsb").c_str()), 0);
+    ASSERT_NE(dec.GetCachedFrame(9), nullptr);
+    std::filesystem::resize_file(npath("cut.fsb"), 10 + 3 * frame + 5);
+    EXPECT_EQ(dec.GetCachedFrame(8), nullptr);
+    const auto* image = static_cast<const uint8_t*>(dec.GetCachedFrameImage(2));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image[64 * 64 - 1], 'c');
+    EXPECT_EQ(dec.GetCachedFrame(3), nullptr);
+}
+
 // A decoder whose frames cannot be read: Load reports it and closes the file.
 struct unreadable_decoder_t : decoder_t {
     void* GetFrame() override { return nullptr; }

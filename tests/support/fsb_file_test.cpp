@@ -1,5 +1,6 @@
-// Frame-store file mapping: frame counts and refusals at open, window placement (read back from
-// /proc/self/maps, so the real mappings are checked), bounds, large frames and read-write access.
+// Frame-store file mapping: frame counts and refusals at open, window placement of read-write
+// handles (read back from /proc/self/maps, so the real mappings are checked), bounds, large frames,
+// read-write access and files that shrink while open.
 #include "log_capture.h"
 
 #include <qx/support/fsb_file.h>
@@ -121,7 +122,7 @@ TEST(FsbFileAccess, HeaderAndFramesPointAtTheirBytes) {
 TEST(FsbFileWindows, AFileOfOneUnitOrLessIsMappedWhole) {
     const std::string path = make_file("five.fsb", 5 * kMiB);
     fsb_file_ct file;
-    ASSERT_EQ(file.OpenRead(wide(path).c_str(), 0, kMiB), 5);
+    ASSERT_EQ(file.OpenReadWrite(wide(path).c_str(), 0, kMiB), 5);
     for (int i : {0, 4, 2}) {
         const mapping_t m = mapping_of(file.GetFrameBuffer(i, false));
         EXPECT_EQ(m.offset, 0u) << i;
@@ -133,7 +134,7 @@ TEST(FsbFileWindows, WindowsOfFourUnitsStartOneUnitBeforeTheFrame) {
     // 200 MiB of 1 MiB frames: frame n starts at n MiB.
     const std::string path = make_file("large.fsb", 200 * kMiB, {{20 * kMiB, 20}, {40 * kMiB, 40}, {199 * kMiB, 199}});
     fsb_file_ct file;
-    ASSERT_EQ(file.OpenRead(wide(path).c_str(), 0, kMiB), 200);
+    ASSERT_EQ(file.OpenReadWrite(wide(path).c_str(), 0, kMiB), 200);
     struct {
         int frame;
         uint64_t offset, length;
@@ -151,7 +152,8 @@ TEST(FsbFileWindows, WindowsOfFourUnitsStartOneUnitBeforeTheFrame) {
         EXPECT_EQ(m.length, c.length) << c.frame;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(frame) - m.start, c.frame * kMiB - c.offset) << c.frame;
     }
-    const mapping_t header = mapping_of(file.OpenRead(wide(path).c_str(), 16, kMiB) > 0 ? file.GetHeaderBuffer() : nullptr);
+    ASSERT_EQ(file.OpenReadWrite(wide(path).c_str(), 16, kMiB), 199);
+    const mapping_t header = mapping_of(file.GetHeaderBuffer());
     EXPECT_EQ(header.offset, 0u);
     EXPECT_EQ(header.length, 4 * kUnit);
 }
@@ -159,7 +161,7 @@ TEST(FsbFileWindows, WindowsOfFourUnitsStartOneUnitBeforeTheFrame) {
 TEST(FsbFileWindows, KeepNeighbourStaysInTheWindowWhileTheFrameFits) {
     const std::string path = make_file("neighbour.fsb", 100 * kMiB);
     fsb_file_ct file;
-    ASSERT_EQ(file.OpenRead(wide(path).c_str(), 0, kMiB), 100);
+    ASSERT_EQ(file.OpenReadWrite(wide(path).c_str(), 0, kMiB), 100);
     // Frame 31 lies in unit 1 (window 1, 0..64 MiB); frames 32..63 in units 2 and 3.
     ASSERT_EQ(mapping_of(file.GetFrameBuffer(31, true)).offset, 0u);
     const std::pair<int, uint64_t> walk[] = {{32, 0}, {31, 0}, {33, 0}, {47, 0}, {48, 2 * kUnit}, {40, 2 * kUnit}, {30, 0}};
@@ -178,7 +180,7 @@ TEST(FsbFileWindows, FramesLargerThanAWindowSlotGetAWindowOfTheirOwn) {
     const std::string path = make_file("huge_frames.fsb", 4 * kFrame + 123,
                                        {{kFrame, 1}, {2 * kFrame - 1, 0x11}, {4 * kFrame - 1, 0x44}});
     fsb_file_ct file;
-    ASSERT_EQ(file.OpenRead(wide(path).c_str(), 0, kFrame), 4);
+    ASSERT_EQ(file.OpenReadWrite(wide(path).c_str(), 0, kFrame), 4);
     const auto* frame1 = static_cast<const uint8_t*>(file.GetFrameBuffer(1, false));
     ASSERT_NE(frame1, nullptr);
     EXPECT_EQ(frame1[0], 1);
@@ -213,6 +215,44 @@ TEST(FsbFileReadWrite, WritesReachTheFileAndExcludeOtherOpens) {
     EXPECT_EQ(b.OpenRead(wide(path).c_str(), 4, 20), 3) << "read opens share the file";
     fsb_file_ct writer;
     EXPECT_EQ(writer.OpenReadWrite(wide(path).c_str(), 4, 20), FSB_OPEN_CANNOT_OPEN);
+}
+
+// The first byte behind `p`, or -1 for null: touching it is what faults on a page past the end.
+int first_byte(const void* p) { return p ? *static_cast<const volatile uint8_t*>(p) : -1; }
+
+// Another program cuts the file while it is open: frames past the new end are refused and the
+// count follows, frames still inside come out whole, for read and read-write handles; a read
+// handle's frame stays readable however the file changes behind it.
+TEST(FsbFileShrink, FramesPastTheNewEndAreRefusedNotFaulted) {
+    constexpr uint64_t kFrame = 64 * 1024;
+    constexpr uint64_t kHeader = 16;
+    for (const bool writable : {false, true}) {
+        SCOPED_TRACE(writable ? "read-write" : "read");
+        const std::string path = make_file("shrinks.fsb", kHeader + 10 * kFrame,
+                                           {{0, 0x77}, {kHeader + 2 * kFrame, 2}, {kHeader + 9 * kFrame, 9}});
+        fsb_file_ct file;
+        const int opened = writable ? file.OpenReadWrite(wide(path).c_str(), kHeader, kFrame)
+                                    : file.OpenRead(wide(path).c_str(), kHeader, kFrame);
+        ASSERT_EQ(opened, 10);
+        const void* last = file.GetFrameBuffer(9, false);
+        ASSERT_EQ(first_byte(last), 9);
+
+        ASSERT_EQ(::truncate(path.c_str(), kHeader + 3 * kFrame - 1), 0);
+        if (!writable) {
+            EXPECT_EQ(first_byte(last), 9) << "a frame already handed out is ours";
+        }
+        EXPECT_EQ(first_byte(file.GetFrameBuffer(9, false)), -1);
+        EXPECT_EQ(first_byte(file.GetFrameBuffer(2, true)), -1) << "frame 2 lost its last byte";
+        const auto* frame1 = static_cast<const uint8_t*>(file.GetFrameBuffer(1, false));
+        ASSERT_NE(frame1, nullptr);
+        EXPECT_EQ(frame1[kFrame - 1], 0);
+        EXPECT_EQ(first_byte(file.GetHeaderBuffer()), 0x77);
+
+        ASSERT_EQ(::truncate(path.c_str(), kHeader - 1), 0);
+        EXPECT_EQ(file.GetHeaderBuffer(), nullptr);
+        EXPECT_EQ(file.GetFrameBuffer(0, false), nullptr);
+        EXPECT_EQ(file.IsOpened(), 1) << "the handle stays open on what is left";
+    }
 }
 
 TEST(FsbFileLog, FailureLinesNameTheFileTheFrameAndTheReason) {

@@ -1,6 +1,8 @@
-// Frame-store files read and written through memory mapping: a main header of fixed size followed
-// by frames of one fixed size. Only a bounded window of the file is mapped at a time, so files far
-// larger than the address space can be read frame by frame.
+// Frame-store files: a main header of fixed size followed by frames of one fixed size. Read opens
+// copy the header and each frame into buffers of the handle, so that a file another program
+// shrinks while it is open costs a refused frame, never a fault; read-write opens map a bounded
+// window of the file at a time and hand out the mapped bytes. Either way files far larger than
+// the address space are read frame by frame.
 #pragma once
 
 #include <qx/export.h>
@@ -41,6 +43,7 @@ public:
     int OpenRead(const wchar_t* path, uint32_t headerSize, uint32_t frameSize) noexcept;
     // As OpenRead, with the file mapped for writing: stores through the returned pointers change
     // the file in place (its size never changes) and reach it at the latest when the window moves.
+    // A foreign program that shrinks the file while a pointer is in use can still fault there.
     int OpenReadWrite(const wchar_t* path, uint32_t headerSize, uint32_t frameSize) noexcept;
     // Unmaps and closes the file (pointers handed out become invalid); nothing when none is open.
     void Close() noexcept;
@@ -50,11 +53,12 @@ public:
     // 1 when the open file was opened by OpenReadWrite, else 0.
     int IsWritable() const noexcept;
 
-    // First byte of the file with the whole header mapped behind it; null when nothing is open,
-    // the header size is 0 or the mapping fails.
+    // First byte of the file with the whole header behind it; null when nothing is open, the
+    // header size is 0, the file no longer holds it, or the read or mapping fails.
     void* GetHeaderBuffer() noexcept;
-    // First byte of frame `index` with the whole frame mapped behind it; null when nothing is open,
-    // `index` lies outside 0 .. frame count - 1 or the mapping fails. `keepNeighbour` keeps the
+    // First byte of frame `index` with the whole frame behind it; null when nothing is open,
+    // `index` lies outside 0 .. frame count - 1 (a file that shrank since the open counts only the
+    // whole frames it still holds) or the read or mapping fails. `keepNeighbour` keeps the
     // current window while the frame lies wholly inside it (for reading back and forth across a
     // window border). Pointers of both accessors stay valid until the next accessor call, Close,
     // another open or the destructor.
