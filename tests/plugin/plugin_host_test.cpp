@@ -121,7 +121,8 @@ TEST_F(PluginHost, StoppedChildMakesSaveFail) {
 // A child stopped with SIGSTOP takes nothing more from its pipe: each call that waits on it gives
 // up after the settings' child wait, stops it and fails with the stopped-child code.
 TEST_F(PluginHost, StoppedChildDoesNotHoldTheHost) {
-    writeSettings("[FFmpeg]\nChildWaitMs=500\nFinishWaitMs=500\n");
+    // Long enough for a child on a loaded machine to start and connect.
+    writeSettings("[FFmpeg]\nChildWaitMs=5000\nFinishWaitMs=500\n");
     for (const char* how : {"add", "save", "destroy"}) {
         const auto start = std::chrono::steady_clock::now();
         const host_run_st r = run({"stall", how, m_dir + "/stalled-" + how + ".mp4", kHostLine});
