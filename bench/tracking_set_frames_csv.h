@@ -11,7 +11,7 @@
 namespace tracking_set {
 
 // Columns: frame (of the clip), source_frame, true_x .. true_h, x .. h, iou, cover_x .. cover_h,
-// coverage, result; fields a method has no value for stay empty. False with a message.
+// coverage, result, confidence; fields a method has no value for stay empty. False with a message.
 bool write_frames_csv(const std::string& path, const Target& target, const std::vector<FrameScore>& frames,
                       std::string* error);
 

@@ -18,6 +18,7 @@ struct FrameScore {
     cv::Rect cover;         // what the mosaic covered
     double coverage = 0;    // share of the true box inside the cover
     std::string result;     // the tool's result; a tracker's "lost" when it said so
+    double confidence = -1;  // the tool's confidence column; -1 when there is none
 };
 
 // A single-object tracker initialised on the first true box; frames after the first count.

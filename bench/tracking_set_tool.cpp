@@ -55,6 +55,7 @@ void score_rows(const Target& target, const std::map<int, TrackRow>& rows, ToolS
         f.cover = row->second.cover;
         f.coverage = share;
         f.result = row->second.result;
+        f.confidence = row->second.confidence;
         s->perFrame.push_back(f);
         coverageSum += share;
         covered += share >= kCoveredShare ? 1 : 0;
