@@ -1,6 +1,7 @@
 #include "ff_bitmap.h"
 
 #include "frame_slot.h"
+#include "picture_colour.h"
 
 #include <qx/support/trace.h>
 
@@ -49,6 +50,8 @@ int ff_convert_frame(SwsContext** scaler, const AVFrame* frame, qx_bitmap_st* bm
         QXL_TraceA(nullptr, 0, "Cannot initialize the conversion context\r\n");
         return -3672;
     }
+    if (picture_colour_apply(*scaler, frame) < 0)
+        QXL_TraceA(nullptr, 0, "ff_convert_frame(): the frame's colour matrix cannot be used\r\n");
     uint8_t* dst[4] = {bmp->data, nullptr, nullptr, nullptr};
     int dstStride[4] = {bmp->bytePerLine, 0, 0, 0};
     sws_scale(*scaler, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
