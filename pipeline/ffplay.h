@@ -61,9 +61,13 @@ public:
     void stream_close(stream_state_st* is);
     // Posts a seek for the read thread; a request made while one is pending is ignored unless it
     // replaces it. A rewind goes to the start of the stream, whose first frame is frame 0.
-    void stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace = false);
+    // `forFrame`: made to reach a requested frame, so a request for the shown frame may cancel it.
+    void stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace = false,
+                     bool forFrame = false);
     int read_thread(stream_state_st* is);
     bool seek_pending(stream_state_st* is);
+    // Drops a pending seek made for a requested frame (not yet taken by the read thread).
+    void cancel_frame_seek(stream_state_st* is);
 
     // Video decoding, frame numbering and pictures.
     int decoder_decode_frame(stream_state_st* is, AVFrame* frame);

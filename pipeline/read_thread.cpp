@@ -18,7 +18,7 @@ bool has_enough_packets(AVStream* st, int streamId, packet_queue_ct& q) {
 
 }  // namespace
 
-void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace) {
+void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace, bool forFrame) {
     {
         sync_lock_guard hold(is->seekLock);
         if (is->seek.pending && !replace) return;  // the first request of a burst wins
@@ -26,9 +26,15 @@ void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool re
         is->seek.pos = pos;
         is->seek.flags = byBytes ? AVSEEK_FLAG_BYTE : 0;
         is->seek.rewind = rewind;
+        is->seek.forFrame = forFrame;
     }
     m_state = QX_PLAY_RUNNING;
     is->continueReadThread.Signal();
+}
+
+void ffplay::cancel_frame_seek(stream_state_st* is) {
+    sync_lock_guard hold(is->seekLock);
+    if (is->seek.forFrame && !is->seek.taken) is->seek.pending = false;
 }
 
 bool ffplay::seek_pending(stream_state_st* is) {
@@ -75,6 +81,7 @@ int ffplay::read_thread(stream_state_st* is) {
         {
             sync_lock_guard hold(is->seekLock);
             seek = is->seek;
+            is->seek.taken = seek.pending;
         }
         if (seek.pending) {
             // The window ends at the target: a key frame after it could only land late. A rewind
@@ -100,6 +107,7 @@ int ffplay::read_thread(stream_state_st* is) {
             {
                 sync_lock_guard hold(is->seekLock);
                 is->seek.pending = false;
+                is->seek.taken = false;
             }
             is->eof = 0;
             m_requestCond.Signal();

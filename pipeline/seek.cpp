@@ -66,7 +66,12 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
     n = std::clamp(n, 0, last_frame_bound());
     m_seekTarget = n;
     if (notify) m_sequential = n == m_requested.exchange(n) + 1;
-    if (notify && n == m_display.load()) return old;  // already in the output picture
+    if (notify && n == m_display.load()) {
+        // Already in the output picture: a seek still pending for an earlier request is of no use
+        // now. A seek the index needs (resuming or rebuilding it) stays.
+        cancel_frame_seek(is);
+        return old;
+    }
     if (seek_pending(is)) return old;  // the video thread aims at the last requested number
     if (notify) {
         int deliveredSerial;
@@ -93,7 +98,7 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
         return plan.target;
     }
     const int target = std::max(0, plan.target);
-    stream_seek(is, seek_position(target), is->seekByBytes, target == 0);
+    stream_seek(is, seek_position(target), is->seekByBytes, target == 0, false, true);
     toggle_pause(is, false);
     is->continueReadThread.Signal();
     return old;

@@ -35,6 +35,8 @@ struct seek_request_st {
     int flags = 0;        // AVSEEK_FLAG_BYTE when seeking by bytes
     int64_t pos = 0;      // microseconds (or bytes)
     bool rewind = false;  // a seek to the start of the file: the next frame out is frame 0
+    bool forFrame = false;  // made to reach a requested frame; the index's own seeks are not
+    bool taken = false;     // the read thread is carrying it out: too late to cancel
 };
 
 // Created by stream open on the caller's thread; the read and video threads use it until stream

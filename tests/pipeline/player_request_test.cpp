@@ -1,0 +1,59 @@
+// Requests for the frame already shown: they cancel a seek still pending for an earlier request,
+// and leave the seeks of the index alone.
+#include "deadline.h"
+#include "player_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The player with its pending seek in view.
+class seek_probe_ct : public ffplay_ct {
+public:
+    // Runs `fn` while the read thread cannot take a seek (the seek lock is recursive, so the
+    // player's own calls from this thread still get it).
+    template <class Fn>
+    void with_seeks_held(Fn&& fn) {
+        sync_lock_guard hold(m_is.load()->seekLock);
+        fn();
+    }
+    bool pending() { return seek_pending(m_is); }
+};
+
+TEST(player_request_test, a_request_for_the_shown_frame_cancels_a_pending_frame_seek) {
+    const std::string path = qx_test::private_media("gop250.mp4");
+    seek_probe_ct player;
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    ASSERT_LT(qx_test::wait_for_index(player), 0);
+    ASSERT_EQ(qx_test::fetch_frame(player, 0), 0);
+    qx_test::run_with_deadline("requests with the seeks held", std::chrono::seconds(60), [&] {
+        player.with_seeks_held([&] {
+            player.SetPosition(400);  // far ahead: a seek for the read thread
+            ASSERT_TRUE(player.pending());
+            player.SetPosition(0);  // back to the picture shown, before the seek was carried out
+            EXPECT_FALSE(player.pending()) << "the seek for frame 400 is of no use any more";
+        });
+    });
+    EXPECT_EQ(qx_test::fetch_frame(player, 0), 0);
+    EXPECT_EQ(qx_test::fetch_frame(player, 400), 400);
+}
+
+TEST(player_request_test, a_request_for_the_shown_frame_keeps_the_seek_that_resumes_the_index) {
+    const std::string path = qx_test::private_media("gop250.mp4");
+    const int frames = qx_test::media::recipe("gop250.mp4").frames;
+    seek_probe_ct player;
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    ASSERT_NE(player.GetFrameBuffer(-1), nullptr);
+    qx_test::run_with_deadline("requests with the seeks held", std::chrono::seconds(60), [&] {
+        player.with_seeks_held([&] {
+            player.resume_indexing();
+            ASSERT_TRUE(player.pending());
+            player.SetPosition(0);
+            EXPECT_TRUE(player.pending()) << "the index goes on being built";
+        });
+    });
+    EXPECT_EQ(qx_test::wait_for_index(player), -frames);
+    EXPECT_EQ(qx_test::fetch_frame(player, frames - 1), frames - 1);
+}
+
+}  // namespace
