@@ -2,7 +2,9 @@
 
 #include <qx/support/process.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace tracking_set {
@@ -10,8 +12,11 @@ namespace tracking_set {
 std::string make_clip(const Target& target, const std::string& workDir, std::string* error) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(workDir) / "clips";
+    // The name holds everything the clip is made from, so a changed truth file never reuses an old clip.
+    char source[17];
+    std::snprintf(source, sizeof source, "%016zx", std::hash<std::string>{}(target.video + "|" + target.frameRate));
     const fs::path clip = folder / (target.name + "-" + std::to_string(target.first) + "-" +
-                                    std::to_string(target.last()) + ".mp4");
+                                    std::to_string(target.last()) + "-" + source + ".mp4");
     std::error_code ec;
     if (fs::exists(clip, ec)) return clip.string();
     const bool series = !target.frameRate.empty();

@@ -8,7 +8,7 @@
 
 namespace tracking_set {
 
-// Runs ffmpeg to write <workDir>/clips/<name>-<first>-<last>.mp4 unless it is there already
+// Runs ffmpeg to write <workDir>/clips/<name>-<first>-<last>-<source>.mp4 unless it is there already
 // (clips are written under a temporary name and renamed, so a present clip is complete).
 // Returns its path, or empty with a message naming the video and the failure.
 std::string make_clip(const Target& target, const std::string& workDir, std::string* error);
