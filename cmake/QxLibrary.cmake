@@ -1,4 +1,6 @@
-# One shared library per deliverable, with hidden visibility and its folders' public headers.
+# One shared library per deliverable, with hidden visibility, its folders' public headers and a
+# version resource.
+include(${CMAKE_CURRENT_LIST_DIR}/QxVersion.cmake)
 
 function(qx_add_library name)
     add_library(${name} SHARED)
@@ -8,6 +10,10 @@ function(qx_add_library name)
     target_link_libraries(${name} PRIVATE Threads::Threads)
     install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES ${name})
+    string(SUBSTRING ${name} 0 1 first)
+    string(TOUPPER ${first} first)
+    string(SUBSTRING ${name} 1 -1 rest)
+    qx_version_resource(${name} FILE lib${name}.so.${PROJECT_VERSION} DESCRIPTION "${first}${rest} library of the QX video suite")
 endfunction()
 
 # qx_public_headers(<library> [CXX header...] [C header...])

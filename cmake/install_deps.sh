@@ -6,7 +6,8 @@ set -eu
 build_packages="cmake make g++ pkg-config ffmpeg
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libavfilter-dev libavdevice-dev libpostproc-dev libsdl2-dev libpng-dev
-libgtest-dev libgmock-dev pybind11-dev python3-dev python3-numpy python3-pytest"
+libgtest-dev libgmock-dev pybind11-dev python3-dev python3-numpy python3-pytest
+binutils-mingw-w64-x86-64"
 # opencv-doc and visp-images-data ship the real footage of the tracking set (bench/tracking/).
 bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev hyperfine opencv-doc
 python3-opencv python3-av visp-images-data"
