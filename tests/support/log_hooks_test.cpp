@@ -76,13 +76,15 @@ TEST(LoadHooks, AStateFolderThatCannotBeMadeLeavesNoLogAndNoFailure) {
 TEST(LoadHooks, DebugChannelGoesWhereQxDebugOutputSays) {
     const std::string state = (fs::current_path() / "state").string();
     setenv("QX_DEBUG_OUTPUT", "debug.txt", 1);
+    // Each run: the event source that the load registered, then the probe's own line.
+    const std::string run = "m_wszLogName=\"varnel_log_probe\"\r\nprobe trace 1\r\n";
     run_probe(state);
     run_probe(state);  // appended, not truncated
-    EXPECT_EQ(qx_test::read_file("debug.txt"), "probe trace 1\r\nprobe trace 1\r\n");
+    EXPECT_EQ(qx_test::read_file("debug.txt"), run + run);
     setenv("QX_DEBUG_OUTPUT", "stderr", 1);
     qx_test::stdout_capture_ct err(2);
     run_probe(state);
-    EXPECT_EQ(err.finish(), "probe trace 1\r\n");
+    EXPECT_EQ(err.finish(), run);
     unsetenv("QX_DEBUG_OUTPUT");
     qx_test::stdout_capture_ct quiet(2);
     run_probe(state);
