@@ -1,6 +1,10 @@
 #include "ipc_dir.h"
 
+#include "known_folders.h"
 #include "../utf_convert.h"
+
+#include <qx/support/strings.h>
+#include <qx/support/trace.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -36,6 +40,16 @@ int make_private_dir(const std::string& path) {
     return check_dir(path, false);
 }
 
+// ~/.cache/qx/ipc, its parents made as needed (0700 when we make them).
+int make_home_dir(std::string& path) {
+    const std::string home = user_home();
+    if (home.empty()) return ENOENT;
+    for (const char* part : {"/.cache", "/.cache/qx"})
+        if (::mkdir((home + part).c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    path = home + "/.cache/qx/ipc";
+    return make_private_dir(path);
+}
+
 bool keeps_byte(unsigned char c, bool first) {
     if (c == '.') return !first;
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -65,10 +79,13 @@ int ipc_dir(ipc_dir_st& out) {
     out.objectModeCap = 0600;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         out.path = std::string(runtime) + "/qx";
-        if (make_private_dir(out.path) == 0) return 0;
+        const int rc = make_private_dir(out.path);
+        if (rc == 0) return 0;
+        QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ ipc dir \"%ls\" is not a private folder of ours (%ls): the "
+                                                 L"one in the home is used",
+                                                 scq_utf8_to_ws(out.path.c_str()), scq_wstrerror(rc)));
     }
-    out.path = "/tmp/qx-" + std::to_string(::geteuid());
-    return make_private_dir(out.path);
+    return make_home_dir(out.path);
 }
 
 std::string ipc_fileName(const wchar_t* name, std::size_t maxChars) {

@@ -13,10 +13,12 @@ struct ipc_dir_st {
     mode_t objectModeCap = 0600;  // 0660 in a group folder named by QX_IPC_DIR
 };
 
-// $QX_IPC_DIR, else $XDG_RUNTIME_DIR/qx, else /tmp/qx-<uid>; the last two are created 0700. The
+// $QX_IPC_DIR, else $XDG_RUNTIME_DIR/qx, else ~/.cache/qx/ipc; the last two are created 0700. The
 // folder must be ours, not a symbolic link, and closed to others (group access only in a folder
-// named by QX_IPC_DIR). 0, or the errno of the refusal (EPERM for a folder of another owner or with
-// wider modes). Callable from any thread (reads the environment).
+// named by QX_IPC_DIR). A $XDG_RUNTIME_DIR/qx that fails this is logged and passed over; the
+// folder in the home is one no other user can claim. 0, or the errno of the refusal (EPERM for a
+// folder of another owner or with wider modes; ENOENT when no home is known). Callable from any
+// thread (reads the environment).
 int ipc_dir(ipc_dir_st& out);
 
 // The file name an object name maps to: [A-Za-z0-9._-] kept (a leading '.' is not), every other

@@ -5,6 +5,10 @@
 
 namespace qx::support {
 
+// The user's home: $HOME when it is an absolute path, else the home of the password entry; empty
+// when neither is known.
+std::string user_home();
+
 // $XDG_STATE_HOME when it is an absolute path, else ~/.local/state; empty when no home is known.
 std::string state_home();
 

@@ -1,6 +1,9 @@
 #include "ipc_child.h"
+#include "log_capture.h"
 
 #include <qx/support/ipc.h>
+#include <qx/support/ipc_pipe_server.h>
+#include <qx/support/trace.h>
 
 #include <gtest/gtest.h>
 
@@ -278,4 +281,57 @@ TEST(IpcDir, SharedFolderAndRefusals) {
         EXPECT_NE(m.getLastError(), 0u);
     }
     ::setenv("QX_IPC_DIR", (base / "ipc").c_str(), 1);
+}
+
+// Without QX_IPC_DIR a $XDG_RUNTIME_DIR/qx that someone else could use is logged and passed over
+// for a private folder in the home, which is made 0700 with its parents; objects work there.
+TEST(IpcDir, FallbackIsAPrivateFolderInTheHome) {
+    const std::string saved = ipc_dir();
+    const fs::path base = fs::path(saved).parent_path() / "fallback";
+    const fs::path runtime = base / "run";
+    const fs::path home = base / "home";
+    fs::create_directories(runtime / "qx");
+    fs::create_directories(home);
+    ::unsetenv("QX_IPC_DIR");
+    ::setenv("HOME", home.c_str(), 1);
+    ConsoleLog_Init2(QX_LOG_ERROR | QX_LOG_TO_DEBUGGER);
+    struct {
+        const char* what;
+        mode_t mode;
+        bool foreign;
+    } cases[] = {
+        {"wider modes", 0755, false},
+        {"another owner", 0700, true},
+        {"no runtime folder", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mode == 0) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            ::chmod((runtime / "qx").c_str(), c.mode);
+            if (c.foreign && ::chown((runtime / "qx").c_str(), 65534, 65534) != 0) continue;  // needs root
+        }
+        std::string lines;
+        {
+            qx_test::debug_capture_ct capture;
+            ipc_mutex_ct m;
+            EXPECT_EQ(m.create(L"Local\\fallback"), 1) << m.getLastError();
+            EXPECT_TRUE(fs::exists(home / ".cache/qx/ipc/Local%5Cfallback.mutex"));
+            lines = capture.joined();
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat((home / ".cache/qx/ipc").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        if (c.mode != 0) {
+            EXPECT_NE(lines.find("\"" + (runtime / "qx").string() + "\" is not a private folder"), std::string::npos)
+                << lines;
+        }
+        ipc_pipeServer_ct pipe;
+        EXPECT_EQ(pipe.create(L"\\\\.\\pipe\\fallback", 0), 0);
+        EXPECT_EQ(fs::path(pipe.path()).parent_path(), home / ".cache/qx/ipc");
+    }
+    ConsoleLog_Init2(0);
+    ::setenv("QX_IPC_DIR", saved.c_str(), 1);
 }

@@ -1,6 +1,6 @@
 // Named kernel objects shared by processes of one user: mutexes, events, and a private namespace
 // that gives their names a common prefix. An object lives in the ipc dir ($QX_IPC_DIR, else
-// $XDG_RUNTIME_DIR/qx, else /tmp/qx-<uid>, a folder of ours closed to others) as a file named after
+// $XDG_RUNTIME_DIR/qx, else ~/.cache/qx/ipc, a folder of ours closed to others) as a file named after
 // the object's full name, escaped so that no name reaches another file; it lives as long as some
 // process has it open. Names are built from a prefix ("Local\" or a namespace), up to three parts
 // and a type tag (".mutex", ".event"), so a mutex and an event of the same parts never collide.
