@@ -1,5 +1,6 @@
 #include "tracking_set_report.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -101,12 +102,71 @@ void Report::print_tool(std::FILE* out) const {
     }
 }
 
+const Report::TrackerLine* Report::find_tracker(const std::string& method, const std::string& target) const {
+    for (const auto& l : m_trackers) {
+        if (l.method == method && l.target == target && l.score.error.empty()) return &l;
+    }
+    return nullptr;
+}
+
+// The goals on real footage: a tracker of ours succeeds at least as often as CSRT on every target,
+// at no more than KCF's time per frame; the tool covers at least 0.95 of the true box on at least
+// 0.95 of every target's frames and never leaks silently.
+void Report::print_goals(std::FILE* out) const {
+    std::string lines;
+    const auto verdict = [&](const std::string& what, const std::string& misses) {
+        lines += "  " + what + ": " + (misses.empty() ? "met" : "missed on" + misses) + "\n";
+    };
+    const auto ran = [&](const char* method) {
+        return std::any_of(m_trackers.begin(), m_trackers.end(), [&](const auto& l) { return l.method == method; });
+    };
+    std::set<std::string> methods;
+    for (const auto& l : m_trackers) {
+        if (l.method != "csrt" && l.method != "kcf") methods.insert(l.method);
+    }
+    char b[160];
+    for (const auto& m : methods) {
+        std::string below, slower;
+        for (const auto& l : m_trackers) {
+            if (l.method != m || !l.score.error.empty()) continue;
+            if (const TrackerLine* csrt = find_tracker("csrt", l.target); csrt && l.score.success < csrt->score.success) {
+                std::snprintf(b, sizeof b, " %s (%.3f < %.3f)", l.target.c_str(), l.score.success, csrt->score.success);
+                below += b;
+            }
+            if (l.kcfMs > 0 && l.score.msPerFrame > l.kcfMs) {
+                std::snprintf(b, sizeof b, " %s (x%.2f)", l.target.c_str(), l.score.msPerFrame / l.kcfMs);
+                slower += b;
+            }
+        }
+        if (ran("csrt")) verdict(m + " success >= CSRT's on every target", below);
+        if (ran("kcf")) verdict(m + " time per frame <= KCF's", slower);
+    }
+    if (!m_tool.empty()) {
+        std::string missed, leaking;
+        for (const auto& l : m_tool) {
+            if (!l.score.error.empty()) continue;
+            if (l.score.covered95 < 0.95) {
+                std::snprintf(b, sizeof b, " %s (%.3f)", l.target.c_str(), l.score.covered95);
+                missed += b;
+            }
+            if (l.score.silentLeaks > 0) {
+                std::snprintf(b, sizeof b, " %s (%d)", l.target.c_str(), l.score.silentLeaks);
+                leaking += b;
+            }
+        }
+        verdict("tool covers >= 0.95 of the box on >= 0.95 of the frames", missed);
+        verdict("tool has no silent leak", leaking);
+    }
+    if (!lines.empty()) std::fprintf(out, "\n== goals\n%s", lines.c_str());
+}
+
 void Report::print(std::FILE* out) const {
     std::set<std::string> done;
     for (const auto& l : m_trackers) {
         if (done.insert(l.method).second) print_tracker(out, l.method);
     }
     print_tool(out);
+    print_goals(out);
 }
 
 bool Report::write_csv(const std::string& path, std::string* error) const {

@@ -1,5 +1,5 @@
 // Collects the figures of a run and prints them: one plain-text table per method, one row per
-// target, and the same figures as CSV. Main thread.
+// target, the targets on which a goal is missed, and the same figures as CSV. Main thread.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +31,8 @@ private:
     };
     void print_tracker(std::FILE* out, const std::string& method) const;
     void print_tool(std::FILE* out) const;
+    void print_goals(std::FILE* out) const;
+    const TrackerLine* find_tracker(const std::string& method, const std::string& target) const;
 
     std::vector<TrackerLine> m_trackers;
     std::vector<ToolLine> m_tool;
