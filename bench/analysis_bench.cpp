@@ -1,10 +1,17 @@
-// The spatial filters against OpenCV on a 1920 x 1080 picture, one thread each. Compare the
+// The spatial filters, edge operators and tone operations against OpenCV on a 1920 x 1080
+// picture, and the FFT against FFTW and OpenCV, one thread each. Compare the
 // ratios of one run: the machine is shared.
+#include <qx/analysis/edges.h>
+#include <qx/analysis/fft.h>
 #include <qx/analysis/filters.h>
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cstdlib>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -146,6 +153,112 @@ void Mosaic_OpenCV(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * kMasked.area());
 }
 
+// ---- edges: Sobel, Prewitt, Roberts and Canny against OpenCV's sums of the same kernels ---------
+
+void Sobel_Qx(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { QX_EDA_Sobel(&g.s, &g.d); });
+}
+void Sobel_OpenCV(benchmark::State& st) {
+    Gray g;
+    cv::Mat gx, gy, ax, ay;
+    run(st, [&] {
+        cv::Sobel(g.src, gx, CV_16S, 1, 0, 3);
+        cv::Sobel(g.src, gy, CV_16S, 0, 1, 3);
+        cv::convertScaleAbs(gx, ax);
+        cv::convertScaleAbs(gy, ay);
+        cv::add(ax, ay, g.dst);
+    });
+}
+
+// Two kernels applied by filter2D into 16-bit sums (OpenCV's part stops before |gx| + |gy|).
+void twoFilters(benchmark::State& st, const cv::Mat& kx, const cv::Mat& ky) {
+    Gray g;
+    cv::Mat gx, gy;
+    run(st, [&] {
+        cv::filter2D(g.src, gx, CV_16S, kx);
+        cv::filter2D(g.src, gy, CV_16S, ky);
+    });
+}
+
+void Prewitt_Qx(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { QX_EDA_Prewitt(&g.s, &g.d); });
+}
+void Prewitt_OpenCV(benchmark::State& st) {
+    twoFilters(st, (cv::Mat_<float>(3, 3) << -1, 0, 1, -1, 0, 1, -1, 0, 1),
+               (cv::Mat_<float>(3, 3) << -1, -1, -1, 0, 0, 0, 1, 1, 1));
+}
+void Roberts_Qx(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { QX_EDA_Roberts(&g.s, &g.d); });
+}
+void Roberts_OpenCV(benchmark::State& st) {
+    twoFilters(st, (cv::Mat_<float>(3, 3) << 0, 0, -1, 0, 1, 0, 0, 0, 0), (cv::Mat_<float>(3, 3) << -1, 0, 0, 0, 1, 0, 0, 0, 0));
+}
+
+constexpr int kCannyHigh = 100, kCannyLow = 50;
+void Canny_Qx(benchmark::State& st) {
+    Gray g;
+    const qx_rect_st whole{0, 0, kWidth, kHeight};
+    run(st, [&] { QX_EDA_Canny(&g.s, &g.d, &whole, kCannyHigh, kCannyLow); });
+}
+void Canny_OpenCV(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { cv::Canny(g.src, g.dst, kCannyLow, kCannyHigh, 3, false); });
+}
+
+// ---- FFT of an n x n 8-bit picture: ours (arrays allocated and freed each call), FFTW's real
+// transform with a measured plan made outside the timing, and cv::dft on doubles -----------------
+
+std::vector<uint8_t> fftPicture(int n) {
+    std::vector<uint8_t> p(static_cast<size_t>(n) * n);
+    std::mt19937 rng(11);
+    for (uint8_t& v : p) v = static_cast<uint8_t>(rng());
+    return p;
+}
+
+void fftRun(benchmark::State& st, const std::function<void()>& fn) {
+    for (auto _ : st) {
+        fn();
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0) * st.range(0));
+}
+
+void Fft_Qx(benchmark::State& st) {
+    const int n = static_cast<int>(st.range(0));
+    const std::vector<uint8_t> p = fftPicture(n);
+    fftRun(st, [&] {
+        qx_fftResult_st r{};
+        QX_FFT(p.data(), &r, n, n);
+        std::free(r.real);
+        std::free(r.imag);
+        std::free(r.image);
+    });
+}
+void Fft_FFTW(benchmark::State& st) {
+    const int n = static_cast<int>(st.range(0));
+    const std::vector<uint8_t> p = fftPicture(n);
+    double* in = fftw_alloc_real(static_cast<size_t>(n) * n);
+    fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(n) * (n / 2 + 1));
+    fftw_plan plan = fftw_plan_dft_r2c_2d(n, n, in, out, FFTW_MEASURE);
+    for (size_t k = 0; k < p.size(); ++k) in[k] = p[k];
+    fftRun(st, [&] { fftw_execute(plan); });
+    fftw_destroy_plan(plan);
+    fftw_free(out);
+    fftw_free(in);
+}
+void Fft_OpenCV(benchmark::State& st) {
+    cv::setNumThreads(1);
+    const int n = static_cast<int>(st.range(0));
+    std::vector<uint8_t> p = fftPicture(n);
+    cv::Mat in;
+    cv::Mat(n, n, CV_8UC1, p.data()).convertTo(in, CV_64F);
+    cv::Mat out;
+    fftRun(st, [&] { cv::dft(in, out, cv::DFT_COMPLEX_OUTPUT); });
+}
+
 }  // namespace
 
 // Five runs each; the fastest is the figure least disturbed by other work on a shared machine.
@@ -167,5 +280,16 @@ QX_BENCH(HighBoost_Qx);
 QX_BENCH(HighBoost_OpenCV);
 QX_BENCH(Mosaic_Qx);
 QX_BENCH(Mosaic_OpenCV);
+QX_BENCH(Sobel_Qx);
+QX_BENCH(Sobel_OpenCV);
+QX_BENCH(Prewitt_Qx);
+QX_BENCH(Prewitt_OpenCV);
+QX_BENCH(Roberts_Qx);
+QX_BENCH(Roberts_OpenCV);
+QX_BENCH(Canny_Qx);
+QX_BENCH(Canny_OpenCV);
+QX_BENCH(Fft_Qx)->Arg(512)->Arg(1024);
+QX_BENCH(Fft_FFTW)->Arg(512)->Arg(1024);
+QX_BENCH(Fft_OpenCV)->Arg(512)->Arg(1024);
 
 BENCHMARK_MAIN();

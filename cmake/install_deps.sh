@@ -9,7 +9,7 @@ libavfilter-dev libavdevice-dev libpostproc-dev libsdl2-dev libpng-dev
 libgtest-dev libgmock-dev pybind11-dev python3-dev python3-numpy python3-pytest
 binutils-mingw-w64-x86-64"
 # opencv-doc and visp-images-data ship the real footage of the tracking set (bench/tracking/).
-bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev hyperfine opencv-doc
+bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev libfftw3-dev hyperfine opencv-doc
 python3-opencv python3-av visp-images-data"
 
 case "${1:-build}" in

@@ -1,0 +1,43 @@
+// Bitmaps for the image-analysis fuzz targets, made from fuzz input: each owns a buffer of exactly
+// bytePerLine * height bytes, so an access past a bitmap is one past its allocation (which the
+// address sanitizer reports). One thread.
+#pragma once
+
+#include <qx/image/bitmap.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Reads the input a byte at a time; past the end every read gives 0.
+class fuzz_bytes_ct {
+public:
+    fuzz_bytes_ct(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    uint8_t next() { return m_pos < m_size ? m_data[m_pos++] : 0; }
+    // A small signed value: -range .. range (range < 128).
+    int small(int range) { return static_cast<int>(next() % (2 * range + 1)) - range; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+class fuzz_bitmap_ct {
+public:
+    // width and height 1 .. maxSide, depth one of 8, 12, 16, 24; pixels from the input.
+    fuzz_bitmap_ct(fuzz_bytes_ct& in, int maxSide) {
+        static const int kDepths[] = {8, 12, 16, 24};
+        const int width = in.next() % maxSide + 1, height = in.next() % maxSide + 1;
+        const int bits = kDepths[in.next() % 4];
+        const int line = ((bits + 7) / 8) * width + in.next() % 3;
+        m_pixels.resize(static_cast<size_t>(line) * height);
+        for (uint8_t& p : m_pixels) p = in.next();
+        QX_BMP_SetInfo(&m_bmp, width, height, bits, line, m_pixels.data());
+    }
+    qx_bitmap_st* bmp() { return &m_bmp; }
+
+private:
+    std::vector<uint8_t> m_pixels;
+    qx_bitmap_st m_bmp{};
+};
