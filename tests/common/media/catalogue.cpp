@@ -45,6 +45,11 @@ const std::vector<recipe_detail_st>& recipe_details() {
          "25", {"-c:v", "mpeg4", "-q:v", "4", "-g", "12"}, edit_et::rewrite_avi_count},
         {{"understated_count.avi", 320, 240, 150, 110, "AVI headers claim 40 frames fewer than there are"},
          "25", {"-c:v", "mpeg4", "-q:v", "4", "-g", "12"}, edit_et::rewrite_avi_count},
+        {{"claims_1e9_frames.avi", 320, 240, 150, 1000000000, "AVI headers claim 10^9 frames"},
+         "25", {"-c:v", "mpeg4", "-q:v", "4", "-g", "12"}, edit_et::rewrite_avi_count},
+        {{"raw_annexb.h264", 320, 240, 120, 0, "raw H.264 elementary stream: no time stamps, no count"},
+         "25", {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-g", "12", "-keyint_min", "12",
+                "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-f", "h264"}, edit_et::none},
         // 33-bit pts at 90 kHz wrap after 95443.7 s; with the muxer's 1.4 s delay the first frame
         // sits 6 s before the wrap, so the pts wrap between frames 150 and 151.
         {{"ts_pts_wrap.ts", 320, 240, 300, 0, "H.264 in MPEG-TS, 33-bit pts wrap in the middle"},
