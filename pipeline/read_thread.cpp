@@ -19,6 +19,10 @@ bool has_enough_packets(AVStream* st, int streamId, packet_queue_ct& q) {
 }  // namespace
 
 void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace, bool forFrame) {
+    // A seek to where the stream begins is a rewind: its first frame is frame 0, which is the only
+    // way to number frames that carry no time stamps (a raw H.264 stream).
+    const int64_t start = byBytes || is->ic->start_time == AV_NOPTS_VALUE ? 0 : is->ic->start_time;
+    rewind = rewind || pos <= start;
     {
         sync_lock_guard hold(is->seekLock);
         if (is->seek.pending && !replace) return;  // the first request of a burst wins
@@ -94,6 +98,9 @@ int ffplay::read_thread(stream_state_st* is) {
                 const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
                 r = avformat_seek_file(ic, -1, INT64_MIN, start, start, 0);
             }
+            // A stream without time stamps (raw H.264) is sought only by bytes.
+            if (r < 0 && seek.rewind && !(ic->iformat->flags & AVFMT_NO_BYTE_SEEK))
+                r = avformat_seek_file(ic, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
             if (!seek.rewind) r = avformat_seek_file(ic, -1, INT64_MIN, seek.pos, seek.pos, seek.flags);
             if (r < 0) {
                 av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", ic->url);

@@ -7,9 +7,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// An index of a count the container does not give (or one too large to believe) starts this big.
+constexpr int kIndexStartCapacity = 1 << 16;
 
 int decode_interrupt_cb(void* ctx) { return static_cast<stream_state_st*>(ctx)->abortRequest.load(); }
 
@@ -159,12 +163,13 @@ int ffplay::open_input(stream_state_st* is) {
     }
     m_indexState = 0;
 
-    // The index exists only for a known frame count of more than one frame.
+    // Every input but a single frame gets an index: it is what finds the true count when the
+    // container gives none or claims more than the index could hold. Those start small and grow.
     const int count = m_frameCount.load();
     m_index.clear();
     m_indexLoadedLast = -1;
     m_indexDirty = false;
-    if (count > 1 && m_index.resize(count) == 0) {
+    if (count != 1 && m_index.resize(count > 1 ? std::min(count, kIndexStartCapacity) : kIndexStartCapacity) == 0) {
         m_indexInUse = &m_index;
         m_indexPath = is->filename + ".idx";
     } else {

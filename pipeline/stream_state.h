@@ -23,6 +23,8 @@ struct decoder_st {
     AVCodecContext* avctx = nullptr;  // owned
     AVPacket* pkt = nullptr;          // the packet being fed, owned
     bool packetPending = false;       // pkt was refused by the decoder and is sent again
+    bool draining = false;            // the end-of-stream packet was sent: no more packets come
+    int drainFailures = 0;            // frames that failed in a row while draining
     int pktSerial = -1;               // serial of the last packet taken
     std::atomic<int> finished{0};     // serial at which the decoder gave its last frame, else 0
     SDL_Thread* thread = nullptr;

@@ -14,6 +14,8 @@ constexpr int kProbeKeyFrames = 16;
 // A seek that keeps landing after its target steps back this often before it starts from frame 0.
 constexpr int kMaxLateSeekRetries = 8;
 constexpr unsigned kPausePollMs = 10;
+// A decoder that keeps failing while it drains holds nothing more worth waiting for.
+constexpr int kMaxDrainFailures = 64;
 
 bool entry_matches(const qx_frmEntry_st& e, bool key, int64_t pos, int64_t pts) {
     if (e.key != (key ? 1 : 0)) return false;
@@ -38,11 +40,18 @@ int ffplay::decoder_decode_frame(stream_state_st* is, AVFrame* frame) {
                     frame->pts = frame->pkt_dts;
                 return 1;
             }
-            if (r == AVERROR_EOF) {
+            // A frame that failed while draining (the partial last packet of a cut file) leaves
+            // the frames after it in the decoder: they are taken too, as no packet comes to push
+            // them out.
+            const bool drained = r == AVERROR_EOF ||
+                                 (d.draining && (r == AVERROR(EAGAIN) || ++d.drainFailures > kMaxDrainFailures));
+            if (drained) {
                 d.finished = d.pktSerial;
+                d.draining = false;
                 avcodec_flush_buffers(d.avctx);
                 return 0;
             }
+            if (d.draining) continue;
         }
         if (!d.packetPending || d.pktSerial != q.serial()) {
             d.packetPending = false;
@@ -54,6 +63,7 @@ int ffplay::decoder_decode_frame(stream_state_st* is, AVFrame* frame) {
                 if (q.get(d.pkt, &serial, &flush) < 0) return -1;
                 if (flush) {
                     avcodec_flush_buffers(d.avctx);
+                    d.draining = false;
                     d.finished = 0;
                     d.pktSerial = serial;
                     m_firstPacketPos = -1;
@@ -72,6 +82,10 @@ int ffplay::decoder_decode_frame(stream_state_st* is, AVFrame* frame) {
         const bool nullPacket = !d.pkt->data && d.pkt->size == 0;
         const int r = avcodec_send_packet(d.avctx, nullPacket ? nullptr : d.pkt);
         if (r == AVERROR(EAGAIN)) continue;  // kept pending: sent again once frames were taken
+        if (nullPacket) {
+            d.draining = true;
+            d.drainFailures = 0;
+        }
         // Sent, already at its end, or refused as damaged: this packet is done with.
         d.packetPending = false;
         av_packet_unref(d.pkt);

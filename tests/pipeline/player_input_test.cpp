@@ -73,21 +73,32 @@ TEST(player_input_test, files_that_cannot_be_played_fail_open_quickly) {
     EXPECT_EQ(player.Open(static_cast<const char*>(nullptr)), kPlayNullPath);
 }
 
-TEST(player_input_test, a_stream_cut_in_the_middle_plays_up_to_the_cut) {
+TEST(player_input_test, a_file_cut_in_the_middle_plays_up_to_the_cut) {
+    // A TS cut mid-packet, and an MP4 whose index (at its front) still lists the frames cut off:
+    // the decoder then fails on the partial last packet, and must still give every frame it has.
+    struct row {
+        const char* source;
+        const char* cut;
+    };
+    const row rows[] = {{"ts_open_gop_start_1h.ts", "cut.ts"}, {"damaged_last_packet.mp4", "cut.mp4"}};
     const std::string dir = qx_test::make_temp_dir("cut");
-    std::vector<char> ts = read_file(qx_test::media::make("ts_open_gop_start_1h.ts"));
-    ts.resize(ts.size() / 2 + 77);  // mid-packet
-    const std::string path = dir + "/cut.ts";
-    write_file(path, ts);
-    const std::vector<int> ref = qx_test::reference_frame_codes(path);
-    ASSERT_GT(ref.size(), 50u);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.cut);
+        std::vector<char> bytes = read_file(qx_test::media::make(r.source));
+        bytes.resize(bytes.size() * 6 / 10 + 77);  // mid-packet
+        const std::string path = dir + "/" + r.cut;
+        write_file(path, bytes);
+        const std::vector<int> ref = qx_test::reference_frame_codes(path);
+        ASSERT_GT(ref.size(), 50u);
 
-    ffplay_ct player;
-    ASSERT_EQ(player.Open(path.c_str()), 0);
-    EXPECT_EQ(qx_test::wait_for_index(player), -static_cast<int>(ref.size())) << "the count becomes what decodes";
-    for (size_t n = 0; n + 1 < ref.size() && !HasFailure(); n += 7) {
-        if (ref[n] >= 0) {
-            EXPECT_EQ(fetch_frame(player, static_cast<int>(n)), ref[n]) << "frame " << n;
+        ffplay_ct player;
+        ASSERT_EQ(player.Open(path.c_str()), 0);
+        EXPECT_EQ(qx_test::wait_for_index(player, 20000), -static_cast<int>(ref.size()))
+            << "the count becomes what decodes";
+        for (size_t n = 0; n < ref.size() && !HasFailure(); n += n + 8 < ref.size() ? 7 : 1) {
+            if (ref[n] >= 0) {
+                EXPECT_EQ(fetch_frame(player, static_cast<int>(n)), ref[n]) << "frame " << n;
+            }
         }
     }
 }
