@@ -99,10 +99,14 @@ void* DecoderFFmpeg::GetFrame() {
     // The out record may ask for another picture (SetVideoInfo): give GetFrameImage a filled one.
     if (m_frame && transcoder_converts(m_transcoder)) {
         const int status = m_transcoder.Transcoding(m_frame, true);
-        if (status < 0)
+        if (status < 0) {
             QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ DecoderFFmpeg.GetFrame(\"%ls\") frame %d cannot be converted "
                                                      L"(0x%08X)",
                                                      m_path.c_str(), m_cachedIndex, static_cast<unsigned>(status)));
+            // As the base decoder: no frame rather than a blank picture, and the next call tries again.
+            m_frame = nullptr;
+            m_cachedIndex = -1;
+        }
     }
     return m_frame;
 }

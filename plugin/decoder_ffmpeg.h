@@ -38,8 +38,9 @@ public:
     void* GetMainHeader() override;
     // The picture of the position (the player waits up to about a second for it), or the picture
     // it still holds when the frame did not come; null at a negative position. Converted into the
-    // transcoder's picture when the out record asks for a conversion. Owned by the player; valid
-    // until the next GetFrame, SetPosition, Load or Close.
+    // transcoder's picture when the out record asks for a conversion; null when that conversion
+    // fails (logged; the next call tries again). Owned by the player; valid until the next
+    // GetFrame, SetPosition, Load or Close.
     void* GetFrame() override;
 
 private:
