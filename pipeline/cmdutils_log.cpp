@@ -1,5 +1,6 @@
 // Log level, allocation limit and CPU-flag options.
 #include "cmdutils.h"
+#include "ffmpeg_log.h"
 
 #include <qx/support/message_box.h>
 
@@ -22,6 +23,8 @@ const log_level_name kLogLevels[] = {
 }  // namespace
 
 int cmdutils::opt_loglevel(const char*, const char* arg) {
+    // A host that sets FFmpeg's level asks for FFmpeg's own output too.
+    ffmpeg_log_to_stderr(true);
     const char* level = arg;
     int flags = av_log_get_flags();
     if (std::strstr(arg, "repeat"))

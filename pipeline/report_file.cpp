@@ -2,6 +2,7 @@
 
 #include "cmdutils.h"
 #include "ffmpeg.h"
+#include "ffmpeg_log.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +23,7 @@ struct report_state {
 
     ~report_state() {
         if (file) {
-            av_log_set_callback(av_log_default_callback);
+            av_log_set_callback(av_log_default_callback);  // unload: nothing of ours may be called
             std::fclose(file);
         }
     }
@@ -36,7 +37,7 @@ report_state& report() {
 void report_log_callback(void* avcl, int level, const char* fmt, va_list args) {
     va_list copy;
     va_copy(copy, args);
-    av_log_default_callback(avcl, level, fmt, args);
+    ffmpeg_log_route(avcl, level, fmt, args);
     report_state& r = report();
     {
         std::lock_guard hold(r.lock);
@@ -189,11 +190,11 @@ void report_file_write_command_line(int argc, char** argv) {
 void report_file_restore_log_callback() {
     report_state& r = report();
     std::lock_guard hold(r.lock);
-    av_log_set_callback(r.file ? report_log_callback : av_log_default_callback);
+    av_log_set_callback(r.file ? report_log_callback : ffmpeg_log_route);
 }
 
 void report_file_close() {
-    av_log_set_callback(av_log_default_callback);
+    av_log_set_callback(ffmpeg_log_route);
     report_state& r = report();
     std::lock_guard hold(r.lock);
     if (r.file)

@@ -12,9 +12,9 @@ int report_file_open(const char* env, const char* program);
 // Writes "Command line:" and the arguments, quoted where needed, into the open report file.
 void report_file_write_command_line(int argc, char** argv);
 // Gives the FFmpeg log the output it had before a temporary callback: the report when one is
-// open, else FFmpeg's default.
+// open, else our routed log (ffmpeg_log.h).
 void report_file_restore_log_callback();
-// Closes the report file and gives the FFmpeg log its default output back.
+// Closes the report file and gives the FFmpeg log our routed output back.
 void report_file_close();
 // The file name the template gives at the current local time.
 std::string report_file_name(const char* name_template, const char* program);
