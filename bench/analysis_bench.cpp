@@ -1,9 +1,11 @@
 // The spatial filters, edge operators and tone operations against OpenCV on a 1920 x 1080
 // picture, and the FFT against FFTW and OpenCV, one thread each. Compare the
 // ratios of one run: the machine is shared.
+#include <qx/analysis/block_matching.h>
 #include <qx/analysis/edges.h>
 #include <qx/analysis/fft.h>
 #include <qx/analysis/filters.h>
+#include <qx/analysis/tone.h>
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -259,6 +261,114 @@ void Fft_OpenCV(benchmark::State& st) {
     fftRun(st, [&] { cv::dft(in, out, cv::DFT_COMPLEX_OUTPUT); });
 }
 
+// ---- tone: histogram, equalisation, stretching, brightness, sharpening --------------------------
+
+void Histogram_Qx(benchmark::State& st) {
+    Gray g;
+    std::vector<uint32_t> hist(256);
+    run(st, [&] { QX_CBR_Histogram(&g.s, hist.data()); });
+}
+void Histogram_OpenCV(benchmark::State& st) {
+    Gray g;
+    cv::Mat hist;
+    const int channels[] = {0}, bins[] = {256};
+    const float range[] = {0, 256};
+    const float* ranges[] = {range};
+    run(st, [&] { cv::calcHist(&g.src, 1, channels, cv::Mat(), hist, 1, bins, ranges); });
+}
+
+void Equalize_Qx(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { QX_CBR_EqualizeHistogram(&g.s, &g.d); });
+}
+void Equalize_OpenCV(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { cv::equalizeHist(g.src, g.dst); });
+}
+
+void Stretch_Qx(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { QX_CBR_ContrastStretching(&g.s, &g.d); });
+}
+void Stretch_OpenCV(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { cv::normalize(g.src, g.dst, 0, 255, cv::NORM_MINMAX); });
+}
+
+constexpr int kBrightness = 30;
+void Brightness_Qx(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { QX_CBR_AdjustBrightness(&g.s, &g.d, kBrightness); });
+}
+void Brightness_OpenCV(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { cv::convertScaleAbs(g.src, g.dst, 1.0, kBrightness); });
+}
+
+void Sharpen_Qx(benchmark::State& st) {
+    Gray g;
+    run(st, [&] { QX_CBR_Sharping(&g.s, &g.d); });
+}
+void Sharpen_OpenCV(benchmark::State& st) {
+    Gray g;
+    const cv::Mat k = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
+    run(st, [&] { cv::filter2D(g.src, g.dst, -1, k); });
+}
+
+// ---- block matching: a 64 x 64 block searched in its 128 x 128 window --------------------------
+
+constexpr int kBlockSide = 64;
+void matchRun(benchmark::State& st, const std::function<void()>& fn) {
+    for (auto _ : st) {
+        fn();
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(st.iterations() * (2 * kBlockSide) * (2 * kBlockSide));
+}
+
+// The block found where it was cut (the tracker's usual case: the first acceptable candidate).
+void SadMatching_Qx(benchmark::State& st) {
+    Gray g;
+    const qx_bounds_st block{900, 500, 900 + kBlockSide, 500 + kBlockSide};
+    std::vector<uint8_t> templ(kBlockSide * kBlockSide);
+    QX_BMA_SADInit(g.src.data, kWidth, kHeight, templ.data(), &block);
+    qx_point_st found{};
+    matchRun(st, [&] { QX_BMA_SADMatching(g.src.data, kWidth, kHeight, templ.data(), &block, &found); });
+}
+void SadMatching_OpenCV(benchmark::State& st) {
+    Gray g;
+    const cv::Mat window = g.src(cv::Rect(900 - kBlockSide / 2, 500 - kBlockSide / 2, 2 * kBlockSide, 2 * kBlockSide));
+    const cv::Mat templ = g.src(cv::Rect(900, 500, kBlockSide, kBlockSide)).clone();
+    cv::Mat result;
+    matchRun(st, [&] { cv::matchTemplate(window, templ, result, cv::TM_SQDIFF); });
+}
+
+// A 256 x 256 frame (the working size: no resizing) with the 64 x 64 target in its middle.
+cv::Mat edgeFrame() {
+    cv::Mat m(256, 256, CV_8UC1);
+    std::mt19937 rng(13);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) m.at<uint8_t>(y, x) = static_cast<uint8_t>(((x / 8 + y / 8) % 3) * 90 + rng() % 8);
+    return m;
+}
+void EdgeMatching_Qx(benchmark::State& st) {
+    cv::setNumThreads(1);
+    cv::Mat frame = edgeFrame(), templM(kBlockSide, kBlockSide, CV_8UC1), scoreM(256, 256, CV_8UC1);
+    qx_bitmap_st f = view(frame), t = view(templM), score = view(scoreM);
+    const qx_rect_st target{96, 96, kBlockSide, kBlockSide};
+    QX_BMA_EdgeExactlyMatchingInit(&f, &t, &target);
+    qx_point_st best{};
+    matchRun(st, [&] { QX_BMA_EdgeExactlyMatching(&f, &t, &score, &target, &best, 0); });
+}
+void EdgeMatching_OpenCV(benchmark::State& st) {
+    cv::setNumThreads(1);
+    const cv::Mat frame = edgeFrame();
+    const cv::Mat window = frame(cv::Rect(64, 64, 2 * kBlockSide, 2 * kBlockSide));
+    const cv::Mat templ = frame(cv::Rect(96, 96, kBlockSide, kBlockSide)).clone();
+    cv::Mat result;
+    matchRun(st, [&] { cv::matchTemplate(window, templ, result, cv::TM_SQDIFF); });
+}
+
 }  // namespace
 
 // Five runs each; the fastest is the figure least disturbed by other work on a shared machine.
@@ -291,5 +401,19 @@ QX_BENCH(Canny_OpenCV);
 QX_BENCH(Fft_Qx)->Arg(512)->Arg(1024);
 QX_BENCH(Fft_FFTW)->Arg(512)->Arg(1024);
 QX_BENCH(Fft_OpenCV)->Arg(512)->Arg(1024);
+QX_BENCH(Histogram_Qx);
+QX_BENCH(Histogram_OpenCV);
+QX_BENCH(Equalize_Qx);
+QX_BENCH(Equalize_OpenCV);
+QX_BENCH(Stretch_Qx);
+QX_BENCH(Stretch_OpenCV);
+QX_BENCH(Brightness_Qx);
+QX_BENCH(Brightness_OpenCV);
+QX_BENCH(Sharpen_Qx);
+QX_BENCH(Sharpen_OpenCV);
+QX_BENCH(SadMatching_Qx);
+QX_BENCH(SadMatching_OpenCV);
+QX_BENCH(EdgeMatching_Qx);
+QX_BENCH(EdgeMatching_OpenCV);
 
 BENCHMARK_MAIN();

@@ -25,10 +25,15 @@ private:
 
 class fuzz_bitmap_ct {
 public:
-    // width and height 1 .. maxSide, depth one of 8, 12, 16, 24; pixels from the input.
-    fuzz_bitmap_ct(fuzz_bytes_ct& in, int maxSide) {
+    // width and height 1 .. maxSide (or `special`, when given, one time in four), depth one of
+    // 8, 12, 16, 24; pixels from the input.
+    fuzz_bitmap_ct(fuzz_bytes_ct& in, int maxSide, int special = 0) {
         static const int kDepths[] = {8, 12, 16, 24};
-        const int width = in.next() % maxSide + 1, height = in.next() % maxSide + 1;
+        auto side = [&] {
+            const uint8_t b = in.next();
+            return special && b % 4 == 0 ? special : b % maxSide + 1;
+        };
+        const int width = side(), height = side();
         const int bits = kDepths[in.next() % 4];
         const int line = ((bits + 7) / 8) * width + in.next() % 3;
         m_pixels.resize(static_cast<size_t>(line) * height);
