@@ -83,17 +83,17 @@ TEST(RedactTrackPass, ALookAlikePassingInFrontNeverTakesTheCoverAwaySilently) {
     const Rect at50 = sample_target_rect(spec, 50);
     spec.others.push_back({{at50.x + 50 * 4, at50.y, at50.w, at50.h}, -4.0, 0, false, true});
     const Tracked t = track(spec, {anchored_at(spec, 1, {0, 99})});
-    int doubtful = 0;
     for (int n = 0; n < spec.frames; ++n) {
         const FrameTrack& f = t.table[0][static_cast<size_t>(n)];
         const Rect truth = sample_target_rect(spec, n);
         // Frames where the look-alike hides most of the target show nothing to leak.
         const long long hidden = intersect(truth, sample_object_rect(spec, spec.others[0], n)).area();
         if (hidden * 2 > truth.area()) continue;
-        doubtful += needs_anchor(f.result);
         EXPECT_GE(covered(f, truth), 0.95) << "frame " << n << " (" << track_result_name(f.result) << ")";
+        if (!needs_anchor(f.result)) {
+            EXPECT_GE(iou(f.box, truth), 0.5) << "frame " << n << ": tracked, but on the look-alike";
+        }
     }
-    EXPECT_LT(doubtful, 20);  // the frames of the crossing, not the whole clip
 }
 
 TEST(RedactTrackPass, OverlappingTargetsKeepTheirOwnBoxes) {

@@ -85,8 +85,6 @@ TEST(RedactTrackJoin, BothDirectionsDecideTheFrame) {
     using R = TrackResult;
     const Rect here{100, 100, 40, 40}, near{104, 102, 40, 40}, elsewhere{200, 60, 40, 40};
     const Rect wide{90, 90, 60, 60};
-    Sighting jumped = seen(R::uncertain, 0.9f, elsewhere);
-    jumped.jumped = true;
     struct Case {
         const char* name;
         Sighting forward, backward;
@@ -102,7 +100,8 @@ TEST(RedactTrackJoin, BothDirectionsDecideTheFrame) {
          here, {100, 60, 140, 80}},
         {"found where the other lost it", seen(R::lost, 0, elsewhere, wide), seen(R::tracked, 0.7f, here),
          R::tracked, here, here},
-        {"found where the other jumped", jumped, seen(R::tracked, 0.7f, here), R::tracked, here, here},
+        {"found where the other is unsure elsewhere", seen(R::uncertain, 0.9f, elsewhere),
+         seen(R::tracked, 0.7f, here), R::uncertain, here, {100, 60, 140, 80}},
         {"found and uncertain nearby", seen(R::tracked, 0.9f, here), seen(R::uncertain, 0.3f, near), R::tracked,
          here, here},
         {"uncertain both", seen(R::uncertain, 0.3f, here), seen(R::uncertain, 0.4f, elsewhere), R::uncertain,
@@ -149,16 +148,16 @@ TEST(RedactWalkGuard, AJumpOffThePathIsUncertainUntilTheWalkMovesAsBefore) {
         guard.check(&s);
         return s;
     };
-    for (int x = 103; x <= 115; x += 3) EXPECT_FALSE(step(x).jumped) << x;  // steady, 3 pixels a frame
-    const Sighting off = step(140);                                       // a look-alike 22 pixels ahead
-    EXPECT_TRUE(off.jumped);
-    EXPECT_EQ(off.result, TrackResult::uncertain);
+    const auto doubted = [](const Sighting& s) { return s.result == TrackResult::uncertain; };
+    for (int x = 103; x <= 115; x += 3) EXPECT_FALSE(doubted(step(x))) << x;  // steady, 3 pixels a frame
+    const Sighting off = step(140);  // a look-alike 22 pixels ahead
+    EXPECT_TRUE(doubted(off));
     EXPECT_TRUE(contains(off.cover, {118, 100, 40, 40}));  // where the target should be
-    EXPECT_TRUE(step(124).jumped);  // crosses the path, but moving the other way
-    EXPECT_TRUE(step(121).jumped);
+    EXPECT_TRUE(doubted(step(124)));  // crosses the path, but moving the other way
+    EXPECT_TRUE(doubted(step(121)));
     // Back on the path at about the old pace: trusted again.
-    EXPECT_FALSE(step(127).jumped);
-    EXPECT_FALSE(step(130).jumped);
+    EXPECT_FALSE(doubted(step(127)));
+    EXPECT_FALSE(doubted(step(130)));
 }
 
 TEST(RedactRunSummary, RangesOfDoubtfulFrames) {

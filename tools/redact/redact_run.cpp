@@ -274,7 +274,8 @@ std::optional<Failure> Run::work() {
     std::optional<PendingOutput> tracks, preview;
     if (!m_o.tracks_path.empty()) tracks.emplace(m_o.tracks_path, "partial");
     if (!m_o.preview_path.empty()) preview.emplace(m_o.preview_path, "partial");
-    for (PendingOutput* p : {&video, muxed ? &*muxed : nullptr, tracks ? &*tracks : nullptr, preview ? &*preview : nullptr})
+    for (PendingOutput* p :
+         {&video, muxed ? &*muxed : nullptr, tracks ? &*tracks : nullptr, preview ? &*preview : nullptr})
         if (p && !p->create(&error)) return Failure{kExitOutputUnwritable, error};
 
     if (!in.wait_for_index(indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};

@@ -107,7 +107,8 @@ void render_sample_frame(const SampleClipSpec& s, int frame, BgrImage* out) {
             p[2] = clamp_byte(95 + 25 * a - 15 * b + grain);
         }
     }
-    if (frame < s.hidden_first || frame > s.hidden_last) draw_pattern(out, sample_target_rect(s, frame), false, kLight, kDark);
+    if (frame < s.hidden_first || frame > s.hidden_last)
+        draw_pattern(out, sample_target_rect(s, frame), false, kLight, kDark);
     for (const SampleObject& o : s.others) {
         const Rect r = sample_object_rect(s, o, frame);
         if (o.look_alike) draw_pattern(out, r, false, kLight, kDark);

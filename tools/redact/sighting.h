@@ -12,7 +12,6 @@ struct Sighting {
     float confidence = 0;
     Rect box;    // the best estimate
     Rect cover;  // where the target may be: the box, or wider while it is uncertain or lost
-    bool jumped = false;  // the walk left the path its motion showed: it may follow something else
 };
 
 }  // namespace qx_redact

@@ -33,7 +33,7 @@ FrameTrack join_sightings(const Sighting& forward, const Sighting& backward) {
     const Sighting& other = forward_leads ? backward : forward;
     FrameTrack t = from(lead);
     if (lead.result == TrackResult::anchored) return t;
-    if (lead.result == TrackResult::tracked && (other.result == TrackResult::lost || other.jumped)) return t;
+    if (lead.result == TrackResult::tracked && other.result == TrackResult::lost) return t;
     if (lead.result == TrackResult::lost) {
         t.reach = unite(t.reach, from(other).reach);
         return t;

@@ -17,7 +17,7 @@ struct FrameTrack {
 inline constexpr double kWalksAgree = 0.5;
 
 // Joins the two sightings (either may be unseen): where both found the target and agree, it is
-// tracked; a walk that found it where the other lost it (or jumped off its path) is believed; a disagreement or an
+// tracked; a walk that found it where the other lost it is believed; a disagreement or an
 // uncertain sighting leaves the frame uncertain, covering every candidate; lost when neither saw it.
 FrameTrack join_sightings(const Sighting& forward, const Sighting& backward);
 

@@ -61,8 +61,9 @@ private:
     std::optional<RunFailure> m_failure;
 };
 
-void walk(const TrackRun& run, const FrameStore& store, const TrackingScale& scale, const std::vector<TargetPlan>& targets,
-          const std::string& input, WalkQueue& queue, Sightings& out) {
+// Walks from one anchor, writing what it sees into `out`.
+void walk(const TrackRun& run, const FrameStore& store, const TrackingScale& scale,
+          const std::vector<TargetPlan>& targets, const std::string& input, WalkQueue& queue, Sightings& out) {
     const TargetPlan& target = targets[run.target];
     const Anchor& anchor = target.anchors[run.anchor];
     std::vector<Sighting>& seen = (run.step > 0 ? out.forward : out.backward)[run.target];
@@ -108,11 +109,11 @@ std::optional<RunFailure> track_targets(const FrameStore& store, const TrackingS
 
     std::vector<TrackRun> runs = plan_runs(targets, first, last);
     long long total = 0;
-    for (const TrackRun& r : runs) total += r.frames(targets[r.target].anchors[r.anchor].frame);
+    const auto length = [&](const TrackRun& r) { return r.frames(targets[r.target].anchors[r.anchor].frame); };
     // Long walks first, so that no thread is left with a long one at the end.
-    std::stable_sort(runs.begin(), runs.end(), [&](const TrackRun& a, const TrackRun& b) {
-        return a.frames(targets[a.target].anchors[a.anchor].frame) > b.frames(targets[b.target].anchors[b.anchor].frame);
-    });
+    std::stable_sort(runs.begin(), runs.end(),
+                     [&](const TrackRun& a, const TrackRun& b) { return length(a) > length(b); });
+    for (const TrackRun& r : runs) total += length(r);
     const unsigned threads = static_cast<unsigned>(
         std::min<size_t>({runs.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxTrackingThreads}));
     WalkQueue queue(std::move(runs));
@@ -133,7 +134,8 @@ std::optional<RunFailure> track_targets(const FrameStore& store, const TrackingS
 
     table->assign(targets.size(), std::vector<FrameTrack>(count));
     for (size_t t = 0; t < targets.size(); ++t)
-        for (size_t i = 0; i < count; ++i) (*table)[t][i] = join_sightings(sightings.forward[t][i], sightings.backward[t][i]);
+        for (size_t i = 0; i < count; ++i)
+            (*table)[t][i] = join_sightings(sightings.forward[t][i], sightings.backward[t][i]);
     return std::nullopt;
 }
 

@@ -6,11 +6,13 @@
 namespace qx_redact {
 namespace {
 
-constexpr double kJumpShare = 0.3;        // a move this share of the box's smaller side off the path is a jump
+constexpr double kJumpShare = 0.4;        // a move this share of the box's size off the path is a jump
 constexpr double kMinJump = 4;            // pixels; more than the trackers' own wobble
 constexpr double kMinStep = 2;            // pixels
 constexpr double kPathSpread = 0.5;       // the predicted path widens by this share of the speed per frame
 constexpr double kVelocityRate = 0.4;     // share of a measured move that enters the velocity
+constexpr double kStartShare = 0.4;       // a walk's first steps may move this share of the box more
+constexpr int kStartSteps = 3;            // steps until the velocity is known
 constexpr double kStepShare = 0.05;       // a doubtful walk's step must match the velocity to this share of the box
 
 Rect unite(const Rect& a, const Rect& b) {
@@ -37,7 +39,9 @@ void WalkGuard::check(Sighting* s) {
     if (s->result != TrackResult::lost) {
         const double cx = s->box.x + s->box.w / 2.0, cy = s->box.y + s->box.h / 2.0;
         const double off = std::hypot(cx - (m_cx + m_vx * m_since), cy - (m_cy + m_vy * m_since));
-        const double allowed = std::max(kMinJump, kJumpShare * std::min(m_w, m_h)) +
+        const double size = std::sqrt(m_w * m_h);  // a tall person's width alone would be too strict
+        const double start = m_trusted < kStartSteps ? kStartShare * size : 0;
+        const double allowed = std::max(kMinJump, kJumpShare * size) + start +
                                kPathSpread * (m_since - 1) * std::hypot(m_vx, m_vy);
         const double step_off = std::hypot(cx - m_last_x - m_vx, cy - m_last_y - m_vy);
         const bool on_path = off <= allowed;
@@ -52,11 +56,11 @@ void WalkGuard::check(Sighting* s) {
             m_w = s->box.w;
             m_h = s->box.h;
             m_since = 0;
+            ++m_trusted;
             return;
         }
     }
     if (!m_doubtful) return;
-    s->jumped = true;
     if (s->result == TrackResult::tracked) s->result = TrackResult::uncertain;
     s->cover = unite(s->cover, predicted());
 }

@@ -3,7 +3,8 @@
 // is the jump. From such a jump until the walk comes back onto the predicted path, moving as the
 // target moved before the jump (a look-alike crossing that path does not count), its sightings
 // count as uncertain, and their cover also takes in the box where the motion would have taken the
-// target, widened as the frames since the walk was last sure add up.
+// target, widened as the frames since the walk was last sure add up. The first steps of a walk
+// learn the velocity, so they may move further: an anchor says where the target is, not how fast.
 // Used by the thread of its walk.
 #pragma once
 
@@ -25,6 +26,7 @@ private:
     double m_w, m_h;
     double m_vx = 0, m_vy = 0;  // pixels per frame, in the walk's direction
     int m_since = 0;            // frames since that box
+    int m_trusted = 0;          // steps the velocity has been learned from
     double m_last_x, m_last_y;  // centre of the walk's last sighting that was not lost
     bool m_doubtful = false;
 };
