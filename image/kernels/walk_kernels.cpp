@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 
 #include "row_kernels.h"
@@ -27,56 +28,52 @@ template <int B> void tiledRow(const uint8_t* s, ptrdiff_t stepI, uint8_t* d, in
     for (int i = 0; i < count; ++i, s += stepI, d += B) copyPixel<B>(d, s);
 }
 
-typedef uint8_t u8x16 __attribute__((vector_size(16)));
-typedef uint64_t u64x2 __attribute__((vector_size(16)));
-
-// Interleaving of the low halves of two vectors, in units of 1, 2 and 4 bytes, and of the high
-// halves in units of 2 and 4 bytes (the unpack instructions of every x86 vector unit).
-constexpr u8x16 kLow8{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
-constexpr u8x16 kLow16{0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23};
-constexpr u8x16 kHigh16{8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31};
-constexpr u8x16 kLow32{0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23};
-constexpr u8x16 kHigh32{8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31};
-
-template <class T> inline T load(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline u8x16 load8(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return reinterpret_cast<u8x16>(u64x2{v, 0});
-}
-
-inline void store8(uint8_t* p, u8x16 v, int half) {
-    const uint64_t bits = reinterpret_cast<u64x2>(v)[half];
-    std::memcpy(p, &bits, 8);
-}
+// Interleavings of two vectors: the unpack instructions of every x86 vector unit.
+inline __m128i load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+inline void store8High(uint8_t* p, __m128i v) { store8(p, _mm_unpackhi_epi64(v, v)); }
 
 // One 8x8 block of one-byte pixels: eight 8-byte source loads, a transpose in registers (three
 // rounds of interleaving) and eight 8-byte stores, instead of 64 single-byte moves. With a backward
 // column step the loaded bytes run backwards, so the transposed rows are stored in reverse order.
 inline void transposeBlock(const uint8_t* first, ptrdiff_t stepI, bool backward, uint8_t* dst, ptrdiff_t dstLine) {
     const uint8_t* s = first - (backward ? 7 : 0);
-    const u8x16 t0 = __builtin_shuffle(load8(s), load8(s + stepI), kLow8);
-    const u8x16 t1 = __builtin_shuffle(load8(s + 2 * stepI), load8(s + 3 * stepI), kLow8);
-    const u8x16 t2 = __builtin_shuffle(load8(s + 4 * stepI), load8(s + 5 * stepI), kLow8);
-    const u8x16 t3 = __builtin_shuffle(load8(s + 6 * stepI), load8(s + 7 * stepI), kLow8);
-    const u8x16 u0 = __builtin_shuffle(t0, t1, kLow16), u1 = __builtin_shuffle(t0, t1, kHigh16);
-    const u8x16 u2 = __builtin_shuffle(t2, t3, kLow16), u3 = __builtin_shuffle(t2, t3, kHigh16);
-    const u8x16 rows01 = __builtin_shuffle(u0, u2, kLow32), rows23 = __builtin_shuffle(u0, u2, kHigh32);
-    const u8x16 rows45 = __builtin_shuffle(u1, u3, kLow32), rows67 = __builtin_shuffle(u1, u3, kHigh32);
+    const __m128i t0 = _mm_unpacklo_epi8(load8(s), load8(s + stepI));
+    const __m128i t1 = _mm_unpacklo_epi8(load8(s + 2 * stepI), load8(s + 3 * stepI));
+    const __m128i t2 = _mm_unpacklo_epi8(load8(s + 4 * stepI), load8(s + 5 * stepI));
+    const __m128i t3 = _mm_unpacklo_epi8(load8(s + 6 * stepI), load8(s + 7 * stepI));
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i rows01 = _mm_unpacklo_epi32(u0, u2), rows23 = _mm_unpackhi_epi32(u0, u2);
+    const __m128i rows45 = _mm_unpacklo_epi32(u1, u3), rows67 = _mm_unpackhi_epi32(u1, u3);
     const auto at = [&](int k) { return dst + (backward ? 7 - k : k) * dstLine; };
-    store8(at(0), rows01, 0);
-    store8(at(1), rows01, 1);
-    store8(at(2), rows23, 0);
-    store8(at(3), rows23, 1);
-    store8(at(4), rows45, 0);
-    store8(at(5), rows45, 1);
-    store8(at(6), rows67, 0);
-    store8(at(7), rows67, 1);
+    store8(at(0), rows01);
+    store8High(at(1), rows01);
+    store8(at(2), rows23);
+    store8High(at(3), rows23);
+    store8(at(4), rows45);
+    store8High(at(5), rows45);
+    store8(at(6), rows67);
+    store8High(at(7), rows67);
+}
+
+// Byte i of the result: byte pick[i] of a (0..15) or byte pick[i] - 16 of b (16..31), as two byte
+// shuffles whose out-of-range lanes (bit 7 set) come out zero.
+struct byte_pick_st {
+    uint8_t fromA[16];
+    uint8_t fromB[16];
+};
+constexpr byte_pick_st byte_pick(const uint8_t (&pick)[16]) {
+    byte_pick_st p{};
+    for (int i = 0; i < 16; ++i) {
+        p.fromA[i] = pick[i] < 16 ? pick[i] : 0x80;
+        p.fromB[i] = pick[i] < 16 ? 0x80 : pick[i] - 16;
+    }
+    return p;
+}
+__attribute__((target("avx2"))) inline __m128i pick2(__m128i a, __m128i b, const byte_pick_st& p) {
+    return _mm_or_si128(_mm_shuffle_epi8(a, load16(p.fromA)), _mm_shuffle_epi8(b, load16(p.fromB)));
 }
 
 // One 4x4 block of three-byte pixels: four 16-byte source loads (12 bytes of pixels each), six
@@ -87,17 +84,16 @@ inline void transposeBlock(const uint8_t* first, ptrdiff_t stepI, bool backward,
 __attribute__((target("avx2"))) inline void transposeBlock3(const uint8_t* first, ptrdiff_t stepI, bool backward,
                                                             uint8_t* dst, ptrdiff_t dstLine, bool wideStore) {
     const uint8_t* s = first - (backward ? 9 : 0);
-    const u8x16 r0 = load<u8x16>(s), r1 = load<u8x16>(s + stepI), r2 = load<u8x16>(s + 2 * stepI),
-                r3 = load<u8x16>(s + 3 * stepI);
+    const __m128i r0 = load16(s), r1 = load16(s + stepI), r2 = load16(s + 2 * stepI), r3 = load16(s + 3 * stepI);
     // Pixels 0, 1 (a) and 2, 3 (b) of two rows side by side, then four rows per output line.
-    constexpr u8x16 kFirst{0, 1, 2, 16, 17, 18, 3, 4, 5, 19, 20, 21, 0, 0, 0, 0};
-    constexpr u8x16 kSecond{6, 7, 8, 22, 23, 24, 9, 10, 11, 25, 26, 27, 0, 0, 0, 0};
-    constexpr u8x16 kLowPair{0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21, 0, 0, 0, 0};
-    constexpr u8x16 kHighPair{6, 7, 8, 9, 10, 11, 22, 23, 24, 25, 26, 27, 0, 0, 0, 0};
-    const u8x16 a01 = __builtin_shuffle(r0, r1, kFirst), b01 = __builtin_shuffle(r0, r1, kSecond);
-    const u8x16 a23 = __builtin_shuffle(r2, r3, kFirst), b23 = __builtin_shuffle(r2, r3, kSecond);
-    const u8x16 lines[4] = {__builtin_shuffle(a01, a23, kLowPair), __builtin_shuffle(a01, a23, kHighPair),
-                            __builtin_shuffle(b01, b23, kLowPair), __builtin_shuffle(b01, b23, kHighPair)};
+    static constexpr byte_pick_st kFirst = byte_pick({0, 1, 2, 16, 17, 18, 3, 4, 5, 19, 20, 21, 0, 0, 0, 0});
+    static constexpr byte_pick_st kSecond = byte_pick({6, 7, 8, 22, 23, 24, 9, 10, 11, 25, 26, 27, 0, 0, 0, 0});
+    static constexpr byte_pick_st kLowPair = byte_pick({0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21, 0, 0, 0, 0});
+    static constexpr byte_pick_st kHighPair = byte_pick({6, 7, 8, 9, 10, 11, 22, 23, 24, 25, 26, 27, 0, 0, 0, 0});
+    const __m128i a01 = pick2(r0, r1, kFirst), b01 = pick2(r0, r1, kSecond);
+    const __m128i a23 = pick2(r2, r3, kFirst), b23 = pick2(r2, r3, kSecond);
+    const __m128i lines[4] = {pick2(a01, a23, kLowPair), pick2(a01, a23, kHighPair), pick2(b01, b23, kLowPair),
+                              pick2(b01, b23, kHighPair)};
     for (int p = 0; p < 4; ++p) {
         uint8_t* d = dst + (backward ? 3 - p : p) * dstLine;
         if (wideStore) std::memcpy(d, &lines[p], 16);
