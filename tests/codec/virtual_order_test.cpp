@@ -3,6 +3,8 @@
 // virtual member holds 1 + the slot's byte offset) must stay where it is.
 #include <qx/codec/base_decoder.h>
 #include <qx/codec/base_encoder.h>
+#include <qx/codec/base_decoder_ex.h>
+#include <qx/codec/base_encoder_ex.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,38 @@ TEST(CodecVirtualOrder, BaseSlotsComeFirstAndDerivedOnesAppend) {
     EXPECT_EQ(slot(&CBaseEncoder::SetMainHeader), 14);
     EXPECT_EQ(slot(&CBaseEncoder::AddFrame), 15);
     EXPECT_EQ(slot(&CBaseEncoder::Save), 16);
+}
+
+// Reaches the protected operation of the metadata decoder.
+struct decoder_ex_slots_t : CBaseDecoderEx {
+    static std::ptrdiff_t property_names() { return slot(&decoder_ex_slots_t::getPropertyNames); }
+};
+
+TEST(CodecVirtualOrder, MetadataClassesAppendBehindTheirBases) {
+    EXPECT_EQ(slot(&CBaseDecoderEx::GetName), 9) << "an override keeps its base slot";
+    EXPECT_EQ(slot(&CBaseDecoderEx::getMetaInfo), 24);
+    EXPECT_EQ(decoder_ex_slots_t::property_names(), 25);
+    EXPECT_EQ(slot(&CBaseDecoderEx::GetRawMetadata), 26);
+    EXPECT_EQ(slot(&CBaseDecoderEx::ExportStdMetaInfo), 27);
+    EXPECT_EQ(slot(&CBaseDecoderEx::GetMetaNames), 28);
+    EXPECT_EQ(slot(&CBaseDecoderEx::GetMetaValues), 29);
+    EXPECT_EQ(slot(&CBaseDecoderEx::CaptureMetadata), 30);
+    EXPECT_EQ(slot(&CBaseEncoderEx::getMetaInfo), 17);
+    EXPECT_EQ(slot(&CBaseEncoderEx::AddFrameEx), 18);
+
+    EXPECT_EQ(slot(&metaInfo_it::Reset), 0);
+    EXPECT_EQ(slot(&metaInfo_it::Parse), 3);
+    EXPECT_EQ(slot(&metaInfo_it::Serialize), 4);
+    EXPECT_EQ(slot(&metaInfo_it::GetFlags), 5);
+    EXPECT_EQ(slot(&metaInfo_it::GetMissionTime), 6);
+    EXPECT_EQ(slot(&metaInfo_it::SetProcessId), 11);
+    EXPECT_EQ(slot(&metaInfo_it::GetLatitude), 12);
+    EXPECT_EQ(slot(&metaInfo_it::SetGimbalYaw), 31);
+    EXPECT_EQ(slot(&metaInfo_it::GetVersion), 32);
+    EXPECT_EQ(slot(&metaInfo_it::SetMode), 37);
+    EXPECT_EQ(slot(&metaInfo_it::GetRoi), 38);
+    EXPECT_EQ(slot(&metaInfo_it::SetReserved), 47);
+    EXPECT_EQ(slot(&metaInfo_it::WriteValues), 48);
 }
 
 TEST(CodecVirtualOrder, RecordChecksOfTheDecoder) {
