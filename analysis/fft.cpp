@@ -20,6 +20,7 @@ namespace qx::analysis {
 namespace {
 
 constexpr int L = kFftLanes;
+constexpr int kColumnsPerPass = 4 * L;  // four lane groups: 256 bytes of each row per pass
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -61,12 +62,12 @@ class Transform2D {
 public:
     Transform2D(const uint8_t* data, int height, int width, double* real, double* imag)
         : data_(data), h_(height), w_(width), real_(real), imag_(imag), rows_(width), columns_(height),
-          re_(static_cast<size_t>(std::max(width, height)) * L), im_(re_.size()), zeros_(static_cast<size_t>(width)) {}
+          re_(static_cast<size_t>(std::max(width, height)) * kColumnsPerPass), im_(re_.size()), zeros_(static_cast<size_t>(width)) {}
 
     void run() {
         for (int pair = 0; pair < (h_ + 1) / 2; pair += L) rowBlock(pair);
         const int halfColumns = w_ / 2 + 1;
-        for (int u = 0; u < halfColumns; u += L) columnBlock(u, std::min(L, halfColumns - u));
+        for (int u = 0; u < halfColumns; u += kColumnsPerPass) columnBlock(u, std::min(kColumnsPerPass, halfColumns - u));
         mirror();
     }
 
@@ -100,22 +101,30 @@ private:
         }
     }
 
-    // Columns first .. first + count - 1 gathered into lanes (the rest zero), transformed, put back.
+    // Columns first .. first + count - 1 (count <= kColumnsPerPass) gathered into groups of lanes
+    // (the rest zero), transformed, put back. Several groups per pass read longer pieces of each
+    // row, so a pass over the rows touches each page of the arrays fewer times.
     void columnBlock(int first, int count) {
+        const size_t group = static_cast<size_t>(h_) * L;
+        const int groups = (count + L - 1) / L;
         for (int v = 0; v < h_; ++v) {
             const size_t k = static_cast<size_t>(columns_.reversed[v]) * L;
             const double* re = real_ + at(v, first);
             const double* im = imag_ + at(v, first);
-            for (int l = 0; l < L; ++l) {
-                re_[k + l] = l < count ? re[l] : 0.0;
-                im_[k + l] = l < count ? im[l] : 0.0;
+            for (int c = 0; c < groups * L; ++c) {
+                const size_t to = static_cast<size_t>(c / L) * group + k + c % L;
+                re_[to] = c < count ? re[c] : 0.0;
+                im_[to] = c < count ? im[c] : 0.0;
             }
         }
-        columns_.transform(re_.data(), im_.data());
+        for (int b = 0; b < groups; ++b) columns_.transform(re_.data() + b * group, im_.data() + b * group);
         for (int v = 0; v < h_; ++v) {
             double* re = real_ + at(v, first);
             double* im = imag_ + at(v, first);
-            for (int l = 0; l < count; ++l) re[l] = re_[static_cast<size_t>(v) * L + l], im[l] = im_[static_cast<size_t>(v) * L + l];
+            for (int c = 0; c < count; ++c) {
+                const size_t from = static_cast<size_t>(c / L) * group + static_cast<size_t>(v) * L + c % L;
+                re[c] = re_[from], im[c] = im_[from];
+            }
         }
     }
 
@@ -135,7 +144,8 @@ private:
     int h_, w_;
     double *real_, *imag_;
     Plan rows_, columns_;
-    std::vector<double> re_, im_;  // kFftLanes sequences, value k of lane l at k * kFftLanes + l
+    // Lane groups of kFftLanes sequences each, value k of lane l at k * kFftLanes + l in its group.
+    std::vector<double> re_, im_;
     std::vector<uint8_t> zeros_;   // the missing partner of an odd last row
 };
 
