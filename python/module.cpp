@@ -2,6 +2,7 @@
 #include <pybind11/pybind11.h>
 
 #include "errors.h"
+#include "redact.h"
 #include "tracker.h"
 #include "video.h"
 
@@ -10,4 +11,5 @@ PYBIND11_MODULE(qx, m) {
     qx::python::add_exceptions(m);
     qx::python::add_video(m);
     qx::python::add_tracker(m);
+    qx::python::add_redact(m);
 }

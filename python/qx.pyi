@@ -1,7 +1,7 @@
 """Frame-exact video access, target tracking and redaction."""
 
 from types import TracebackType
-from typing import Iterator, Optional, Tuple, Type, overload
+from typing import Iterable, Iterator, Optional, Tuple, Type, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -48,3 +48,16 @@ class Tracker:
         """(box, result, confidence); result is 'tracked', 'uncertain' or 'lost'."""
     @property
     def method(self) -> str: ...
+
+class RedactResult:
+    """What a redaction run did."""
+    @property
+    def exit_code(self) -> int: ...
+    @property
+    def messages(self) -> str: ...
+    @property
+    def unsure(self) -> bool: ...
+
+def redact(input: str, output: str, targets: Iterable[Union[str, Tuple[int, ...]]], **options: object) -> RedactResult:
+    """Writes a copy of `input` with each target covered, as the qx-redact program does.
+    Options are its long options with '_' for '-' (tracks=..., fail_secure=True, crf=20)."""
