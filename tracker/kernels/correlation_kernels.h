@@ -3,12 +3,16 @@
 // products in the same order in both forms, so they agree exactly. No state: any thread may call.
 #pragma once
 
+#include <cstddef>
+
 namespace qx::tracker {
 
 #define QX_CORRELATION_KERNELS                                                                      \
-    /* acc[k] += taps[0] * row[k] + taps[1] * row[k + 1] + ... for k < count, adding the products  \
-       in tap order; row holds count + tapCount - 1 values. */                                      \
-    void correlateRow(const float* row, const float* taps, int tapCount, int count, float* acc);
+    /* acc[k] += sum over rows v and taps u of taps[v * tapWidth + u] * picture[v * stride + k + u] \
+       for k < count, adding the products row by row and tap by tap; each picture row holds at     \
+       least count + tapWidth - 1 values. */                                                        \
+    void correlateRows(const float* picture, size_t stride, const float* taps, int tapWidth, int tapRows, int count, \
+                       float* acc);
 
 namespace fast {
 QX_CORRELATION_KERNELS

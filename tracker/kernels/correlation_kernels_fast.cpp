@@ -1,5 +1,7 @@
-// Sliding dot products built for speed: the loop over outputs is the vectorised one, so each
-// output still adds its products in tap order.
+// Sliding dot products built for speed: outputs are taken eight at a time in one vector register
+// that stays there over every tap, so each output still adds its products in row and tap order.
+#include <cstring>
+
 #include "correlation_kernels.h"
 
 #ifdef QX_KERNEL_CLONES
@@ -10,12 +12,30 @@
 
 namespace qx::tracker::fast {
 
-QX_KERNEL void correlateRow(const float* row, const float* taps, int tapCount, int count, float* acc) {
-    float* __restrict a = acc;
-    for (int u = 0; u < tapCount; ++u) {
-        const float t = taps[u];
-        const float* __restrict r = row + u;
-        for (int k = 0; k < count; ++k) a[k] += t * r[k];
+QX_KERNEL void correlateRows(const float* picture, size_t stride, const float* taps, int tapWidth, int tapRows,
+                             int count, float* acc) {
+    constexpr int kLanes = 8;
+    typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        Lanes sum;
+        std::memcpy(&sum, acc + k, sizeof sum);
+        for (int v = 0; v < tapRows; ++v) {
+            const float* row = picture + v * stride + k;
+            const float* t = taps + static_cast<size_t>(v) * tapWidth;
+            for (int u = 0; u < tapWidth; ++u) {
+                Lanes values;
+                std::memcpy(&values, row + u, sizeof values);
+                sum += t[u] * values;
+            }
+        }
+        std::memcpy(acc + k, &sum, sizeof sum);
+    }
+    for (; k < count; ++k) {
+        float sum = acc[k];
+        for (int v = 0; v < tapRows; ++v)
+            for (int u = 0; u < tapWidth; ++u) sum += taps[static_cast<size_t>(v) * tapWidth + u] * picture[v * stride + k + u];
+        acc[k] = sum;
     }
 }
 

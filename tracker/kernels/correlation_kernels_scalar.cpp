@@ -3,10 +3,12 @@
 
 namespace qx::tracker::scalar {
 
-void correlateRow(const float* row, const float* taps, int tapCount, int count, float* acc) {
+void correlateRows(const float* picture, size_t stride, const float* taps, int tapWidth, int tapRows, int count,
+                   float* acc) {
     for (int k = 0; k < count; ++k) {
         float sum = acc[k];
-        for (int u = 0; u < tapCount; ++u) sum += taps[u] * row[k + u];
+        for (int v = 0; v < tapRows; ++v)
+            for (int u = 0; u < tapWidth; ++u) sum += taps[static_cast<size_t>(v) * tapWidth + u] * picture[v * stride + k + u];
         acc[k] = sum;
     }
 }

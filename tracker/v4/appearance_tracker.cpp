@@ -13,31 +13,39 @@ using qx::tracker::ScoreMap;
 
 namespace {
 
-constexpr double kTemplateSide = 32;     // templates hold about 32 x 32 samples whatever the target's size
-constexpr double kMaxEnlarge = 2;        // small targets are enlarged at most this much
+constexpr double kTemplateSide = 32;     // templates hold about 32 x 32 samples for a large target,
+constexpr double kMaxEnlarge = 1;        // and a small one at its own resolution (cheaper, no worse)
 constexpr int kMinTemplateSide = 6;
 constexpr double kSearchReach = 0.35;    // the window reaches this share of the template's side beyond it
 constexpr int kMaxWidening = 12;         // frames missed after which the window stops growing
-constexpr double kScaleStep = 1.04;      // sizes tried: one step smaller, the same, one step larger
+constexpr double kScaleStep = 1.04;      // sizes tried: one step smaller, the same, one step larger,
+constexpr double kShapeStep = 1.03;      // and one step narrower and wider (a person turns or strides)
+constexpr double kScalePrior = 0.997;    // a size change must win by this factor,
+constexpr double kShapePrior = 0.99;     // a shape change by this one
 constexpr double kScaleSmoothing = 0.5;  // share of a size change taken at once
-constexpr double kScalePrior = 0.997;    // a size change must win by this factor
 constexpr double kMotionPrior = 0.5;     // score lost per squared target size away from the prediction
-constexpr double kColourShare = 0.3;     // share of the colour likelihood in the combined score
-constexpr float kLearnRate = 0.06f;      // share of a found look that enters the template
+constexpr double kColourShare = 0.45;    // share of the colour likelihood in the combined score
+constexpr float kLearnRate = 0.08f;      // share of a found look that enters the template
 constexpr float kColourRate = 0.04f;     // share of a found look's colours that enters the histograms
 constexpr double kVelocityRate = 0.15;   // share of a measured move that enters the velocity: a slow
                                          // estimate, which a look-alike passing by cannot turn round
 // A placement further than this (in target widths and heights) from the prediction is doubted,
-// the more so the longer the target has not been seen.
-constexpr double kJumpLimit = 0.15, kJumpLimitGrowth = 0.05, kJumpDoubt = 0.5;
+// the more so the faster the target and the longer it has not been seen; a jump is believed when it
+// beats everything near the path by kJumpMargin.
+constexpr double kJumpLimit = 0.15, kJumpLimitBySpeed = 0.5, kJumpLimitGrowth = 0.05, kJumpDoubt = 0.5;
+constexpr double kJumpMargin = 0.1;
 // Until the motion is known (a few sightings) a jump of this much more is no surprise.
 constexpr double kStartSlack = 0.35, kSightingsToSettle = 4;
+// The appearance check: below this share of its usual value (an average over sightings) the look
+// is not the target's, or not all of it.
+constexpr double kDriftRatio = 0.6, kTypicalRate = 0.1;
 constexpr double kCoverGrowth = 0.05;    // share of the target's size the cover grows by per frame missed
 // A rival placement scoring above this share of the best makes the result ambiguous, and one at
 // kAmbiguityLost of it leaves no confidence: two look-alikes, and no telling which is which.
 constexpr double kAmbiguityStart = 0.7, kAmbiguityLost = 0.95;
-constexpr float kFoundConfidence = 0.5f, kUncertainConfidence = 0.25f;
-constexpr double kConfidenceLow = 0.35, kConfidenceHigh = 0.8;  // combined score mapped to 0 and 1
+constexpr float kFoundConfidence = 0.5f;
+constexpr double kSeenLikeness = 0.25;   // below this the best placement does not look like the target
+constexpr double kConfidenceLow = 0.2, kConfidenceHigh = 0.55;  // combined score mapped to 0 and 1
 
 Features sampled(const FrameView& frame, const RegionF& region, int width, int height) {
     Patch p;
@@ -95,6 +103,7 @@ int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     seen_ = box_;
     vx_ = vy_ = 0;
     sightings_ = 0;
+    typicalAppearance_ = 1;
     last_ = {};
     last_.state = QX_V4_ANCHORED;
     last_.confidence = 1;
@@ -104,11 +113,11 @@ int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     return 0;
 }
 
-qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestAt(const FrameView& frame, double cx, double cy, double scale,
-                                                    int pad) const {
+qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestAt(const FrameView& frame, double cx, double cy, double width,
+                                                    double height, int pad, double reach) const {
     Candidate c;
-    c.width = box_.width * scale;
-    c.height = box_.height * scale;
+    c.width = width;
+    c.height = height;
     const double sx = templateWidth_ / c.width, sy = templateHeight_ / c.height;  // samples per pixel
     const int w = templateWidth_ + 2 * pad, h = templateHeight_ + 2 * pad;
     c.window = sampled(frame, {cx - w / (2 * sx), cy - h / (2 * sy), w / sx, h / sy}, w, h);
@@ -131,6 +140,11 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestAt(const FrameView& frame, dou
     c.score = combined[peak];
     c.correlation = correlation.at(c.kx, c.ky);
     c.colour = colour.at(c.kx, c.ky);
+    // The best placement within `reach` of the prediction, to judge a jump beyond it.
+    for (int ky = 0; ky < rows; ++ky)
+        for (int kx = 0; kx < columns; ++kx)
+            if (std::hypot(double(kx - pad) / templateWidth_, double(ky - pad) / templateHeight_) <= reach)
+                c.nearScore = std::max<double>(c.nearScore, combined[static_cast<size_t>(ky) * columns + kx]);
     // The best placement well away from the peak: a look-alike, or a target with no shape.
     const int apartX = std::max(2, templateWidth_ / 2), apartY = std::max(2, templateHeight_ / 2);
     for (int ky = 0; ky < rows; ++ky)
@@ -151,6 +165,71 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestAt(const FrameView& frame, dou
     return c;
 }
 
+qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestOfSizes(const FrameView& frame, double px, double py, int pad,
+                                                         double reach) const {
+    // The size is chosen by the template alone: the colour likelihood favours boxes inside the
+    // target, which would shrink it. Widths alone change too (a person who turns or strides). A
+    // lost target is looked for at its last size only.
+    const double widths[] = {1.0, 1 / kScaleStep, kScaleStep, 1 / kShapeStep, kShapeStep};
+    const double heights[] = {1.0, 1 / kScaleStep, kScaleStep, 1.0, 1.0};
+    const int sizes = last_.state == QX_V4_LOST ? 1 : 5;
+    Candidate best;
+    double bestFit = -2;
+    for (int k = 0; k < sizes; ++k) {
+        Candidate c = bestAt(frame, px, py, box_.width * widths[k], box_.height * heights[k], pad, reach);
+        const double fit = c.correlation * (k == 0 ? 1.0 : k < 3 ? kScalePrior : kShapePrior);
+        if (fit > bestFit) {
+            bestFit = fit;
+            best = std::move(c);
+        }
+    }
+    return best;
+}
+
+qx_V4Tracking_ct::Verdict qx_V4Tracking_ct::judge(const Candidate& best, const Features& found, double reach) const {
+    Verdict v;
+    v.appearance = std::max(0.0f, 0.5f * qx::tracker::correlationCoefficient(found, anchorLook_) +
+                                      0.5f * colours_.anchorLikeness(found));
+    v.ambiguity = best.score > 0 ? std::clamp(best.rival / best.score, 0.0, 1.0) : 1.0;
+    const double combined = (1 - kColourShare) * best.correlation + kColourShare * best.colour;
+    const double likeness = std::clamp((combined - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0);
+    const double distinct = std::clamp((kAmbiguityLost - v.ambiguity) / (kAmbiguityLost - kAmbiguityStart), 0.0, 1.0);
+    // A jump off the path is believed when nothing near the path comes close (the target turned);
+    // otherwise it is more likely a look-alike than the target.
+    const double jump = std::hypot(best.dx / box_.width, best.dy / box_.height);
+    const bool consistent = jump <= reach || best.score - best.nearScore >= kJumpMargin;
+    // The appearance check: a look far from the anchor's, by the measure of what this target
+    // usually gives, is a partly hidden target or drift onto something else.
+    const double usual = kDriftRatio * typicalAppearance_;
+    const bool recognised = v.appearance >= usual;
+    v.confidence = static_cast<float>(likeness * distinct * (consistent ? 1.0 : kJumpDoubt) *
+                                      (recognised ? 1.0 : v.appearance / usual));
+    // What looks like the target but is ambiguous, off the path or unlike the anchor is reported,
+    // not learned from.
+    v.state = v.confidence >= kFoundConfidence && consistent && recognised ? QX_V4_FOUND
+              : likeness >= kSeenLikeness                                  ? QX_V4_UNCERTAIN
+                                                                           : QX_V4_LOST;
+    return v;
+}
+
+void qx_V4Tracking_ct::learnFrom(const Candidate& best, const Features& found, float appearance, int unsure) {
+    // The first sightings are averaged, later ones enter slowly.
+    const double rate = std::max(kVelocityRate, 1.0 / (sightings_ + 1));
+    vx_ += rate * ((box_.cx - seen_.cx) / (unsure + 1) - vx_);
+    vy_ += rate * ((box_.cy - seen_.cy) / (unsure + 1) - vy_);
+    sightings_ += 1;
+    typicalAppearance_ += kTypicalRate * (appearance - typicalAppearance_);
+    seen_ = box_;
+    box_.width += kScaleSmoothing * (best.width - box_.width);
+    box_.height += kScaleSmoothing * (best.height - box_.height);
+    for (int ch = 0; ch < qx::tracker::kFeatureChannels; ++ch)
+        for (size_t i = 0; i < look_.planes[ch].size(); ++i)
+            look_.planes[ch][i] += kLearnRate * (found.planes[ch][i] - look_.planes[ch][i]);
+    look_.bins = found.bins;
+    model_ = qx::tracker::zeroMean(look_);
+    colours_.adapt(best.window, best.kx, best.ky, templateWidth_, templateHeight_, kColourRate);
+}
+
 int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     FrameView frame;
     const int status = reader_.read(src, &frame);
@@ -158,67 +237,31 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     // Motion is learned only from clear sightings: the prediction runs on from the last one.
     const int unsure = last_.unsure;
     const double px = seen_.cx + vx_ * (unsure + 1), py = seen_.cy + vy_ * (unsure + 1);
-    const int pad = searchPad(unsure);
-    // The size is chosen by the template alone: the colour likelihood favours boxes inside the
-    // target, which would shrink it. A lost target is looked for at its last size only.
-    Candidate best;
-    double bestFit = -2;
-    const int sizes = last_.state == QX_V4_LOST ? 1 : 3;
-    const double scales[] = {1.0, 1 / kScaleStep, kScaleStep};
-    for (int k = 0; k < sizes; ++k) {
-        Candidate c = bestAt(frame, px, py, scales[k], pad);
-        const double fit = k > 0 ? c.correlation * kScalePrior : c.correlation;
-        if (fit > bestFit) {
-            bestFit = fit;
-            best = std::move(c);
-        }
-    }
-    const Features found = qx::tracker::cropped(best.window, best.kx, best.ky, templateWidth_, templateHeight_);
-    const float appearance = std::max(0.0f, 0.5f * qx::tracker::correlationCoefficient(found, anchorLook_) +
-                                                0.5f * colours_.anchorLikeness(found));
-    const double combined = (1 - kColourShare) * best.correlation + kColourShare * best.colour;
-    const double ambiguity = best.score > 0 ? std::clamp(best.rival / best.score, 0.0, 1.0) : 1.0;
-    const double likeness = std::clamp((combined - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0);
-    const double distinct = std::clamp((kAmbiguityLost - ambiguity) / (kAmbiguityLost - kAmbiguityStart), 0.0, 1.0);
-    // A jump away from where the motion leads is more likely a look-alike than the target.
-    const double jump = std::hypot(best.dx / box_.width, best.dy / box_.height);
+    // How far from the prediction the target may be without surprise, in target sizes: more for a
+    // fast target, whose speed varies more, for one not seen for a while, and while the motion is
+    // still being learned.
+    const double speed = std::hypot(vx_ / box_.width, vy_ / box_.height);
     const double slack = kStartSlack * std::exp(-sightings_ / kSightingsToSettle);
-    const bool consistent = jump <= kJumpLimit + kJumpLimitGrowth * unsure + slack;
-    const float confidence = static_cast<float>(likeness * distinct * (consistent ? 1.0 : kJumpDoubt));
-    const int state = confidence >= kFoundConfidence && consistent ? QX_V4_FOUND
-                      : confidence >= kUncertainConfidence           ? QX_V4_UNCERTAIN
-                                                                     : QX_V4_LOST;
+    const double reach = kJumpLimit + kJumpLimitBySpeed * speed + kJumpLimitGrowth * unsure + slack;
+    const Candidate best = bestOfSizes(frame, px, py, searchPad(unsure), reach);
+    const Features found = qx::tracker::cropped(best.window, best.kx, best.ky, templateWidth_, templateHeight_);
+    const Verdict verdict = judge(best, found, reach);
 
-    box_.cx = std::clamp(state == QX_V4_LOST ? px : px + best.dx, 0.0, static_cast<double>(frameWidth_));
-    box_.cy = std::clamp(state == QX_V4_LOST ? py : py + best.dy, 0.0, static_cast<double>(frameHeight_));
-    if (state == QX_V4_FOUND) {
-        // The first sightings are averaged, later ones enter slowly.
-        const double rate = std::max(kVelocityRate, 1.0 / (sightings_ + 1));
-        vx_ += rate * ((box_.cx - seen_.cx) / (unsure + 1) - vx_);
-        vy_ += rate * ((box_.cy - seen_.cy) / (unsure + 1) - vy_);
-        sightings_ += 1;
-        seen_ = box_;
-        box_.width += kScaleSmoothing * (best.width - box_.width);
-        box_.height += kScaleSmoothing * (best.height - box_.height);
-        for (int ch = 0; ch < qx::tracker::kFeatureChannels; ++ch)
-            for (size_t i = 0; i < look_.planes[ch].size(); ++i)
-                look_.planes[ch][i] += kLearnRate * (found.planes[ch][i] - look_.planes[ch][i]);
-        look_.bins = found.bins;
-        model_ = qx::tracker::zeroMean(look_);
-        colours_.adapt(best.window, best.kx, best.ky, templateWidth_, templateHeight_, kColourRate);
-    }
+    box_.cx = std::clamp(verdict.state == QX_V4_LOST ? px : px + best.dx, 0.0, static_cast<double>(frameWidth_));
+    box_.cy = std::clamp(verdict.state == QX_V4_LOST ? py : py + best.dy, 0.0, static_cast<double>(frameHeight_));
+    if (verdict.state == QX_V4_FOUND) learnFrom(best, found, verdict.appearance, unsure);
 
-    last_.state = state;
-    last_.confidence = confidence;
+    last_.state = verdict.state;
+    last_.confidence = verdict.confidence;
     last_.box = frameRect(box_);
-    last_.appearance = appearance;
-    last_.ambiguity = static_cast<float>(ambiguity);
+    last_.appearance = verdict.appearance;
+    last_.ambiguity = static_cast<float>(verdict.ambiguity);
     last_.velocityX = static_cast<float>(vx_);
     last_.velocityY = static_cast<float>(vy_);
     last_.searches += 1;
-    last_.unsure = state == QX_V4_FOUND ? 0 : unsure + 1;
-    const double speed = std::hypot(vx_, vy_) + kCoverGrowth * std::max(box_.width, box_.height);
-    last_.cover = state == QX_V4_FOUND ? last_.box : widened(last_.box, speed * last_.unsure);
+    last_.unsure = verdict.state == QX_V4_FOUND ? 0 : unsure + 1;
+    const double drift = std::hypot(vx_, vy_) + kCoverGrowth * std::max(box_.width, box_.height);
+    last_.cover = verdict.state == QX_V4_FOUND ? last_.box : widened(last_.box, drift * last_.unsure);
     *output = last_.box;
-    return state;
+    return verdict.state;
 }

@@ -42,13 +42,29 @@ private:
         double correlation = 0;    // template correlation at the placement
         double colour = 0;         // colour likelihood at the placement
         double rival = 0;          // best combined score well away from the placement
+        double nearScore = -2;     // best combined score near the prediction
         double dx = 0, dy = 0;     // frame pixels from the window's centre
         double width = 0, height = 0;
         int kx = 0, ky = 0;        // placement in the window
-        qx::tracker::Features window;
+        qx::tracker::Features window;  // the window's samples, at this size
     };
 
-    Candidate bestAt(const qx::tracker::FrameView& frame, double cx, double cy, double scale, int pad) const;
+    // What a search makes of its best placement.
+    struct Verdict {
+        int state = QX_V4_LOST;
+        float confidence = 0, appearance = 0;
+        double ambiguity = 1;
+    };
+
+    // The best placement of a width x height box in a window of `pad` samples around (cx, cy); its
+    // nearScore looks within `reach` target sizes of (cx, cy).
+    Candidate bestAt(const qx::tracker::FrameView& frame, double cx, double cy, double width, double height, int pad,
+                     double reach) const;
+    // The best placement over the sizes and shapes tried, around the prediction (px, py).
+    Candidate bestOfSizes(const qx::tracker::FrameView& frame, double px, double py, int pad, double reach) const;
+    Verdict judge(const Candidate& best, const qx::tracker::Features& found, double reach) const;
+    // Motion, size and look from a clear sighting (box_ already at it).
+    void learnFrom(const Candidate& best, const qx::tracker::Features& found, float appearance, int unsure);
     int searchPad(int unsure) const;
     qx_rect_st frameRect(const Box& b) const;
     qx_rect_st widened(const qx_rect_st& r, double by) const;
@@ -64,5 +80,6 @@ private:
     Box seen_{};  // the target where it was last found
     double vx_ = 0, vy_ = 0;  // pixels per search
     int sightings_ = 0;       // searches that found the target since Init
+    double typicalAppearance_ = 1;  // what the appearance check usually gives for this target
     qx_V4_trackingResult_st last_{};
 };

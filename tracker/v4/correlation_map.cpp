@@ -75,9 +75,8 @@ void normalisedCorrelation(const Features& picture, const ZeroMeanTemplate& t, S
     for (int ky = 0; ky < out->rows; ++ky) {
         std::fill(dot.begin(), dot.end(), 0.0f);
         for (int ch = 0; ch < kFeatureChannels; ++ch)
-            for (int v = 0; v < t.height; ++v)
-                fast::correlateRow(&picture.planes[ch][static_cast<size_t>(ky + v) * width],
-                                   &t.values[ch][static_cast<size_t>(v) * t.width], t.width, out->columns, dot.data());
+            fast::correlateRows(&picture.planes[ch][static_cast<size_t>(ky) * width], static_cast<size_t>(width),
+                                t.values[ch].data(), t.width, t.height, out->columns, dot.data());
         for (int kx = 0; kx < out->columns; ++kx) {
             double spread = box(squares, stride, kx, ky, t.width, t.height);
             for (int ch = 0; ch < kFeatureChannels; ++ch) {
