@@ -29,10 +29,11 @@ constexpr float kLearnRate = 0.08f;      // share of a found look that enters th
 constexpr float kColourRate = 0.04f;     // share of a found look's colours that enters the histograms
 constexpr double kVelocityRate = 0.15;   // share of a measured move that enters the velocity: a slow
                                          // estimate, which a look-alike passing by cannot turn round
-// A placement further than this (in target widths and heights) from the prediction is doubted,
-// the more so the faster the target and the longer it has not been seen; a jump is believed when it
-// beats everything near the path by kJumpMargin.
-constexpr double kJumpLimit = 0.15, kJumpLimitBySpeed = 0.5, kJumpLimitGrowth = 0.05, kJumpDoubt = 0.5;
+// A placement further than kJumpLimit (in target widths and heights) from the prediction is doubted;
+// a fast target (kJumpLimitBySpeed times the square of its speed in target sizes per frame) and one
+// not seen for a while may be further off. A jump is believed when it beats everything near the
+// path by kJumpMargin.
+constexpr double kJumpLimit = 0.15, kJumpLimitBySpeed = 1.7, kJumpLimitGrowth = 0.05, kJumpDoubt = 0.5;
 constexpr double kJumpMargin = 0.1;
 // Until the motion is known (a few sightings) a jump of this much more is no surprise.
 constexpr double kStartSlack = 0.35, kSightingsToSettle = 4;
@@ -194,10 +195,11 @@ qx_V4Tracking_ct::Verdict qx_V4Tracking_ct::judge(const Candidate& best, const F
     const double combined = (1 - kColourShare) * best.correlation + kColourShare * best.colour;
     const double likeness = std::clamp((combined - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0);
     const double distinct = std::clamp((kAmbiguityLost - v.ambiguity) / (kAmbiguityLost - kAmbiguityStart), 0.0, 1.0);
-    // A jump off the path is believed when nothing near the path comes close (the target turned);
-    // otherwise it is more likely a look-alike than the target.
+    // A jump off the path is believed when nothing near the path comes close: the target turned or
+    // sped up. Otherwise it is more likely a look-alike than the target.
     const double jump = std::hypot(best.dx / box_.width, best.dy / box_.height);
-    const bool consistent = jump <= reach || best.score - best.nearScore >= kJumpMargin;
+    const bool turned = best.score - best.nearScore >= kJumpMargin;
+    const bool consistent = jump <= reach || turned;
     // The appearance check: a look far from the anchor's, by the measure of what this target
     // usually gives, is a partly hidden target or drift onto something else.
     const double usual = kDriftRatio * typicalAppearance_;
@@ -238,11 +240,11 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     const int unsure = last_.unsure;
     const double px = seen_.cx + vx_ * (unsure + 1), py = seen_.cy + vy_ * (unsure + 1);
     // How far from the prediction the target may be without surprise, in target sizes: more for a
-    // fast target, whose speed varies more, for one not seen for a while, and while the motion is
-    // still being learned.
+    // fast target (a walker's speed varies with his stride), for one not seen for a while, and while
+    // the motion is still being learned.
     const double speed = std::hypot(vx_ / box_.width, vy_ / box_.height);
     const double slack = kStartSlack * std::exp(-sightings_ / kSightingsToSettle);
-    const double reach = kJumpLimit + kJumpLimitBySpeed * speed + kJumpLimitGrowth * unsure + slack;
+    const double reach = kJumpLimit + kJumpLimitBySpeed * speed * speed + kJumpLimitGrowth * unsure + slack;
     const Candidate best = bestOfSizes(frame, px, py, searchPad(unsure), reach);
     const Features found = qx::tracker::cropped(best.window, best.kx, best.ky, templateWidth_, templateHeight_);
     const Verdict verdict = judge(best, found, reach);

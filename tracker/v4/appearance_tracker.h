@@ -62,6 +62,7 @@ private:
                      double reach) const;
     // The best placement over the sizes and shapes tried, around the prediction (px, py).
     Candidate bestOfSizes(const qx::tracker::FrameView& frame, double px, double py, int pad, double reach) const;
+    // State and confidence; `reach` is how far off the prediction (in target sizes) is no surprise.
     Verdict judge(const Candidate& best, const qx::tracker::Features& found, double reach) const;
     // Motion, size and look from a clear sighting (box_ already at it).
     void learnFrom(const Candidate& best, const qx::tracker::Features& found, float appearance, int unsure);
