@@ -120,7 +120,8 @@ int ffplay::read_thread(stream_state_st* is) {
             m_requestCond.Signal();
         }
 
-        if (is->videoq.size() > kMaxQueueBytes || has_enough_packets(is->videoSt, is->videoStream, is->videoq)) {
+        if (!is->infiniteBuffer &&
+            (is->videoq.size() > kMaxQueueBytes || has_enough_packets(is->videoSt, is->videoStream, is->videoq))) {
             nap();
             continue;
         }

@@ -24,6 +24,22 @@ bool is_realtime(const AVFormatContext* s) {
     return s->pb && s->url && (!std::strncmp(s->url, "rtp:", 4) || !std::strncmp(s->url, "udp:", 4));
 }
 
+// The video stream: with a specifier, the first video stream it matches (-1 when none does, which
+// is logged), else FFmpeg's best one.
+int select_video_stream(AVFormatContext* ic, const char* wanted, const std::string& filename) {
+    int chosen = -1;
+    for (unsigned i = 0; wanted && i < ic->nb_streams && chosen < 0; ++i)
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            avformat_match_stream_specifier(ic, ic->streams[i], wanted) > 0)
+            chosen = static_cast<int>(i);
+    if (wanted && chosen < 0) {
+        av_log(nullptr, AV_LOG_ERROR, "Stream specifier %s does not match any %s stream\n", wanted, "video");
+        QXL_TraceA(nullptr, 0, "%s: stream specifier %s does not match any video stream\r\n", filename.c_str(), wanted);
+        return AVERROR_STREAM_NOT_FOUND;
+    }
+    return av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, chosen, -1, nullptr, 0);
+}
+
 int run_read_thread(void* arg) {
     auto* is = static_cast<stream_state_st*>(arg);
     return is->owner->read_thread(is);
@@ -129,9 +145,12 @@ int ffplay::open_input(stream_state_st* is) {
         is->seekByBytes = seek_by_bytes != 0;
     QXL_TraceA(nullptr, 0, "ffplay.seek_by_bytes = %d\r\n", is->seekByBytes ? 1 : 0);
     is->realtime = is_realtime(ic);
+    is->infiniteBuffer = infinite_buffer >= 1 || (infinite_buffer < 0 && is->realtime);
+    if (show_status) av_dump_format(ic, 0, is->filename.c_str(), 0);
 
     for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
-    const int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const char* wanted = wanted_stream_spec[AVMEDIA_TYPE_VIDEO];
+    const int video = select_video_stream(ic, wanted, is->filename);
     if (video < 0 || stream_component_open(is, video) < 0) {
         av_log(nullptr, AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph\n", is->filename.c_str());
         QXL_TraceA(nullptr, 0, "Failed to open file '%s' or configure filtergraph\r\n", is->filename.c_str());
@@ -171,7 +190,9 @@ int ffplay::open_input(stream_state_st* is) {
     m_indexDirty = false;
     if (count != 1 && m_index.resize(count > 1 ? std::min(count, kIndexStartCapacity) : kIndexStartCapacity) == 0) {
         m_indexInUse = &m_index;
-        m_indexPath = is->filename + ".idx";
+        // The ".idx" beside the media is the index of the stream chosen by default.
+        if (wanted) m_indexPath.clear();
+        else m_indexPath = is->filename + ".idx";
     } else {
         m_indexInUse = nullptr;
         m_indexPath.clear();
@@ -214,9 +235,16 @@ int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
     }
     avctx->codec_id = codec->id;
     if (fast) avctx->flags2 |= AV_CODEC_FLAG2_FAST;
+    int reduction = lowres;
+    if (reduction > codec->max_lowres) {
+        av_log(nullptr, AV_LOG_WARNING, "The maximum value for lowres supported by the decoder is %d\n", codec->max_lowres);
+        QXL_TraceA(nullptr, 0, "The maximum value for lowres supported by the decoder is %d\r\n", codec->max_lowres);
+        reduction = codec->max_lowres;
+    }
     // FFmpeg 5.1 frames are always reference counted: no "refcounted_frames" option any more.
     AVDictionary* opts = filter_codec_opts(codec_opts, avctx->codec_id, ic, st, codec);
     av_dict_set(&opts, "threads", "auto", AV_DICT_DONT_OVERWRITE);
+    if (reduction > 0) av_dict_set_int(&opts, "lowres", reduction, 0);
     err = avcodec_open2(avctx, codec, &opts);
     const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX);
     if (err >= 0 && left) {

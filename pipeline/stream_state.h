@@ -52,6 +52,7 @@ struct stream_state_st {
     AVFormatContext* ic = nullptr;  // owned; closed before `input`
     bool realtime = false;
     bool seekByBytes = false;
+    bool infiniteBuffer = false;  // the read thread reads on without a queue limit
 
     std::atomic<int> abortRequest{0};
     std::atomic<int> paused{0};

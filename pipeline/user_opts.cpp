@@ -33,8 +33,8 @@ void UserOpts::register_options(bool terminate) {
         "select desired video stream", "stream_specifier");
     var("sst", OPTF_STRING | OPTF_EXPERT | OPTF_ARG, &wanted_stream_spec[AVMEDIA_TYPE_SUBTITLE],
         "select desired subtitle stream", "stream_specifier");
-    op("ss", OPTF_ARG, &UserOpts::opt_seek, "seek to a given position in seconds", "pos");
-    op("t", OPTF_ARG, &UserOpts::opt_duration, "play  \"duration\" seconds of audio/video", "duration");
+    op("ss", OPTF_ARG, &UserOpts::opt_play_range, "seek to a given position in seconds", "pos");
+    op("t", OPTF_ARG, &UserOpts::opt_play_range, "play  \"duration\" seconds of audio/video", "duration");
     var("bytes", OPTF_INT | OPTF_ARG, &seek_by_bytes, "seek by bytes 0=off 1=on -1=auto", "val");
     op("f", OPTF_ARG, &UserOpts::opt_format, "force format", "fmt");
     op("pix_fmt", OPTF_ARG | OPTF_EXPERT | OPTF_VIDEO, &UserOpts::opt_frame_pix_fmt, "set pixel format", "format");
@@ -76,14 +76,11 @@ int UserOpts::opt_frame_size(const char*, const char* arg) {
     return opt_default("video_size", arg);
 }
 
-int UserOpts::opt_seek(const char* opt, const char* arg) {
-    start_time = parse_time_or_die(opt, arg, 1);
-    return 0;
-}
-
-int UserOpts::opt_duration(const char* opt, const char* arg) {
-    duration = parse_time_or_die(opt, arg, 1);
-    return 0;
+// Frames are numbered over the whole file, and the ".idx" beside it indexes the whole file: a start
+// time or a play duration would give the numbers another meaning, so the player refuses both.
+int UserOpts::opt_play_range(const char* opt, const char*) {
+    av_log(nullptr, AV_LOG_ERROR, "Option -%s is not supported: frames are numbered over the whole file\n", opt);
+    return AVERROR(ENOTSUP);
 }
 
 int UserOpts::opt_format(const char*, const char* arg) {

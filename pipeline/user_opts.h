@@ -32,16 +32,14 @@ public:
     int seek_by_bytes = -1;
     int display_disable = 0;
     int startup_volume = 100;
-    int show_status = 1;
+    int show_status = 1;  // the input's streams are described in the log when it is opened
     int av_sync_type = 0;  // 0 audio, 1 video, 2 external clock
-    int64_t start_time = AV_NOPTS_VALUE;
-    int64_t duration = AV_NOPTS_VALUE;
     int fast = 0;
     int genpts = 0;
-    int lowres = 0;
+    int lowres = 0;  // decode at 1/2^lowres of the size where the decoder can (pictures keep theirs)
     int decoder_reorder_pts = -1;
     int framedrop = -1;
-    int infinite_buffer = -1;
+    int infinite_buffer = -1;  // 1: read without a queue limit; -1: so for realtime inputs
     int show_mode = -1;  // 0 video, 1 waves, 2 rdft
     char* audio_codec_name = nullptr;
     char* subtitle_codec_name = nullptr;
@@ -52,8 +50,7 @@ private:
     int opt_width(const char* opt, const char* arg);
     int opt_height(const char* opt, const char* arg);
     int opt_frame_size(const char* opt, const char* arg);
-    int opt_seek(const char* opt, const char* arg);
-    int opt_duration(const char* opt, const char* arg);
+    int opt_play_range(const char* opt, const char* arg);
     int opt_format(const char* opt, const char* arg);
     int opt_frame_pix_fmt(const char* opt, const char* arg);
     int opt_sync(const char* opt, const char* arg);

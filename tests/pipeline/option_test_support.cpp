@@ -41,7 +41,7 @@ std::string text(const char* s) {
 }
 
 std::string number(int64_t v) {
-    return v == AV_NOPTS_VALUE ? "nopts" : std::to_string(v);
+    return std::to_string(v);
 }
 
 std::string dict_entry(const AVDictionary* d, const std::string& key) {
@@ -63,8 +63,6 @@ std::string option_value(const UserOpts& o, const std::string& key) {
         {"seek_by_bytes", number(o.seek_by_bytes)},
         {"show_status", number(o.show_status)},
         {"sync", number(o.av_sync_type)},
-        {"start_time", number(o.start_time)},
-        {"duration", number(o.duration)},
         {"fast", number(o.fast)},
         {"genpts", number(o.genpts)},
         {"lowres", number(o.lowres)},
