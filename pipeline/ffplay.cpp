@@ -17,7 +17,10 @@
 namespace {
 
 // SDL is started by the first open player and stopped with the last; never with a display or
-// signal handlers of its own (the host owns both).
+// signal handlers of its own (the host owns both). Players open and close on any thread, so the
+// one that starts SDL is seldom the one that stops it: SDL_Init leaves thread data (its error
+// buffer) on the starting thread, which only that thread can free, and which SDL_Quit frees only
+// for its own; so the starting thread lets go of it at once.
 std::mutex g_sdlLock;
 int g_sdlUsers = 0;
 
@@ -26,11 +29,13 @@ bool sdl_acquire() {
     if (g_sdlUsers == 0) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
+        if (!started) {
             av_log(nullptr, AV_LOG_FATAL, "Could not initialize SDL - %s\n", SDL_GetError());
             av_log(nullptr, AV_LOG_FATAL, "(Did you set the DISPLAY variable?)\n");
-            return false;
         }
+        SDL_TLSCleanup();
+        if (!started) return false;
     }
     ++g_sdlUsers;
     return true;

@@ -144,3 +144,27 @@ TEST(DecoderFFmpeg, ConversionFillsTheOutPicture) {
             for (int c = 0; c < 3; ++c) back[(y * 320 + x) * 3 + c] = bgra[y * 320 * 4 + x * 4 + c];
     EXPECT_EQ(qx_test::media::read_frame_number(back.data(), 320, 240, 320 * 3), 42);
 }
+
+// Decoders opened, read and closed by several threads at once, so that players start and stop
+// while others run; the sanitizer builds check that nothing of the shared start-up is lost.
+TEST(DecoderFFmpeg, SeveralDecodersOpenAtOnce) {
+    const std::string path = qx_test::media::make("gop12_bframes.mp4");
+    constexpr int kThreads = 4;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round) {
+                DecoderFFmpeg d;
+                d.Initialize();
+                if (d.Load(wide(path).c_str()) != 0) {
+                    ++failures[t];
+                    continue;
+                }
+                for (int n : {t * 37, 299 - t, 150})
+                    if (code_of(d, n) != n) ++failures[t];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(std::accumulate(failures.begin(), failures.end(), 0), 0);
+}
