@@ -70,4 +70,6 @@ long io_readSome(int fd, void* data, std::size_t size) {
     }
 }
 
+void io_shutdown(int fd) { ::shutdown(fd, SHUT_RDWR); }
+
 }  // namespace qx::support

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +28,13 @@ bool is_transient_accept_error(int error) {
     default:
         return false;
     }
+}
+
+// Records go out as a header and then their pixels; waiting to merge small sends would hold every
+// small record back by the peer's delayed acknowledgement.
+void send_at_once(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 }  // namespace
@@ -57,6 +65,7 @@ int tcp_newSocket(int family, int& fd) {
 }
 
 int tcp_connect(int fd, const tcp_address_st& address) {
+    send_at_once(fd);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0) return 0;
     if (errno != EINTR) return wsa_fromErrno(errno);
     // An interrupted connect goes on in the background: wait for its outcome.
@@ -115,7 +124,10 @@ int tcp_waitReadable(int fd, int timeoutMs) {
 
 int tcp_acceptOne(int listenFd, int& fd) {
     fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) return 0;
+    if (fd >= 0) {
+        send_at_once(fd);
+        return 0;
+    }
     const int error = errno;
     if (is_transient_accept_error(error)) return EAGAIN;
     if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {

@@ -1,4 +1,4 @@
-#include "ipc_child.h"
+#include <qx_test/forked_child.h>
 
 #include <qx/support/ipc_pipe_server.h>
 

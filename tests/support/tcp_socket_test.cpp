@@ -1,4 +1,4 @@
-#include "ipc_child.h"
+#include <qx_test/forked_child.h>
 #include "log_capture.h"
 
 #include <qx/support/tcp_socket.h>
