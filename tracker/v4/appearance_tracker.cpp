@@ -20,8 +20,9 @@ constexpr double kSearchReach = 0.35;    // the window reaches this share of the
 constexpr int kMaxWidening = 12;         // frames missed after which the window stops growing
 constexpr double kScaleStep = 1.04;      // sizes tried: one step smaller, the same, one step larger,
 constexpr double kShapeStep = 1.03;      // and one step narrower and wider (a person turns or strides)
-constexpr double kScalePrior = 0.997;    // a size change must win by this factor,
+constexpr double kScalePrior = 0.999;    // a size change must win by this factor,
 constexpr double kShapePrior = 0.99;     // a shape change by this one
+constexpr double kAnchorSizeShare = 0.5;  // weight of the anchor's look, beside the adapted one, in a size
 constexpr double kScaleSmoothing = 0.5;  // share of a size change taken at once
 constexpr double kMotionPrior = 0.5;     // score lost per squared target size away from the prediction
 constexpr double kColourShare = 0.45;    // share of the colour likelihood in the combined score
@@ -178,7 +179,11 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestOfSizes(const FrameView& frame
     double bestFit = -2;
     for (int k = 0; k < sizes; ++k) {
         Candidate c = bestAt(frame, px, py, box_.width * widths[k], box_.height * heights[k], pad, reach);
-        const double fit = c.correlation * (k == 0 ? 1.0 : k < 3 ? kScalePrior : kShapePrior);
+        // Judged against the anchor's look too: the adapted template follows a size that lags.
+        const double anchored = qx::tracker::correlationCoefficient(
+            qx::tracker::cropped(c.window, c.kx, c.ky, templateWidth_, templateHeight_), anchorLook_);
+        const double prior = k == 0 ? 1.0 : k < 3 ? kScalePrior : kShapePrior;
+        const double fit = (c.correlation + kAnchorSizeShare * anchored) * prior;
         if (fit > bestFit) {
             bestFit = fit;
             best = std::move(c);
