@@ -4,7 +4,7 @@ CMAKE  ?= cmake
 CTEST  ?= ctest
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build demo test test-release test-asan test-tsan bench clean
+.PHONY: all deps build demo test test-release test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -41,5 +41,18 @@ bench:
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@sh bench/run.sh build-bench
 
+# Every fuzz target built with clang, libFuzzer and AddressSanitizer (the libraries instrumented for
+# coverage too), then run at once for FUZZ_SECONDS each; new corpus entries stay in build-fuzz/.
+# Warnings stay warnings there: clang also flags the geometry exports, C functions that return
+# the description's C++ point records.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@sh cmake/install_deps.sh fuzz
+	$(CMAKE) -S . -B build-fuzz -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=address -DQX_WERROR=OFF -DQX_BUILD_PYTHON=OFF \
+	    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+	$(CMAKE) --build build-fuzz -j $(JOBS) --target qx_fuzz
+	@sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-asan build-tsan build-bench out
+	rm -rf build build-asan build-tsan build-bench build-fuzz out

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the Debian packages that are missing for a purpose: "build" (build and test) or
-# "bench" (the peer libraries the benchmarks compare against). Installs nothing that is present.
+# Installs the Debian packages that are missing for a purpose: "build" (build and test), "bench"
+# (the peer libraries the benchmarks compare against) or "fuzz" (clang and its libFuzzer).
+# Installs nothing that is present.
 set -eu
 
 build_packages="cmake make g++ pkg-config ffmpeg
@@ -11,11 +12,13 @@ binutils-mingw-w64-x86-64"
 # opencv-doc and visp-images-data ship the real footage of the tracking set (bench/tracking/).
 bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev libfftw3-dev hyperfine opencv-doc
 python3-opencv python3-av visp-images-data"
+fuzz_packages="clang-14 libclang-rt-14-dev"
 
 case "${1:-build}" in
     build) wanted=$build_packages ;;
     bench) wanted="$build_packages $bench_packages" ;;
-    *) echo "usage: $0 build|bench" >&2; exit 2 ;;
+    fuzz) wanted="$build_packages $fuzz_packages" ;;
+    *) echo "usage: $0 build|bench|fuzz" >&2; exit 2 ;;
 esac
 
 missing=""
