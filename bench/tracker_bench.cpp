@@ -1,6 +1,8 @@
-// The tracker against OpenCV's CamShift (hue back-projection) and KCF on the generated sequence
-// of the tests, 640 x 480, one thread each: time per frame. Compare the ratios of one run.
+// The trackers (colour-profile V3, appearance V4) against OpenCV's CamShift (hue back-projection),
+// KCF and CSRT on the generated sequence of the tests, 640 x 480, one thread each: time per frame.
+// Compare the ratios of one run.
 #include <qx/tracker/tracking.h>
+#include <qx/tracker/tracking_v4.h>
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +71,29 @@ void Tracker_Qx(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void Tracker_QxV4(benchmark::State& state) {
+    cv::setNumThreads(1);
+    const auto& f = frames();
+    qx_V4Tracking_ct* t = nullptr;
+    qx_rect_st rect{};
+    int n = 0;
+    for (auto _ : state) {
+        if (n == 0) {
+            state.PauseTiming();
+            const qx_bitmap_st b = view(f[0]);
+            rect = Seq::truth(0);
+            t = QX_V4_TrackingInit(t, &b, &rect);
+            n = 1;
+            state.ResumeTiming();
+        }
+        const qx_bitmap_st b = view(f[n]);
+        benchmark::DoNotOptimize(QX_V4_TrackingSearch(t, &b, &rect));
+        n = (n + 1) % Seq::kFrames;
+    }
+    QX_V4_TrackingFree(t);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void Tracker_CamShift(benchmark::State& state) {
     cv::setNumThreads(1);
     const auto& f = frames();
@@ -100,25 +125,34 @@ void Tracker_CamShift(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void Tracker_KCF(benchmark::State& state) {
+// An OpenCV tracker made by `make`, walked over the sequence like ours.
+template <class Make> void openCvTracker(benchmark::State& state, Make make) {
     cv::setNumThreads(1);
     const auto& f = frames();
-    cv::Ptr<cv::TrackerKCF> kcf;
+    cv::Ptr<cv::Tracker> tracker;
     cv::Rect window;
     int n = 0;
     for (auto _ : state) {
         if (n == 0) {
             state.PauseTiming();
             window = truth0();
-            kcf = cv::TrackerKCF::create();
-            kcf->init(f[0], window);
+            tracker = make();
+            tracker->init(f[0], window);
             n = 1;
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(kcf->update(f[n], window));
+        benchmark::DoNotOptimize(tracker->update(f[n], window));
         n = (n + 1) % Seq::kFrames;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void Tracker_KCF(benchmark::State& state) {
+    openCvTracker(state, [] { return cv::Ptr<cv::Tracker>(cv::TrackerKCF::create()); });
+}
+
+void Tracker_CSRT(benchmark::State& state) {
+    openCvTracker(state, [] { return cv::Ptr<cv::Tracker>(cv::TrackerCSRT::create()); });
 }
 
 }  // namespace
@@ -129,7 +163,9 @@ void Tracker_KCF(benchmark::State& state) {
         "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
 
 QX_BENCH(Tracker_Qx);
+QX_BENCH(Tracker_QxV4);
 QX_BENCH(Tracker_CamShift);
 QX_BENCH(Tracker_KCF);
+QX_BENCH(Tracker_CSRT);
 
 BENCHMARK_MAIN();
