@@ -36,7 +36,12 @@ int qx_stdMetaInfo_ct::GetHeaderBytes() const { return 0; }
 int qx_stdMetaInfo_ct::GetFooterBytes() const { return QX_STD_META_BYTES; }
 
 void qx_stdMetaInfo_ct::Parse(const void* /*header*/, const void* footer) {
+    // A frame number the decoder set stays unless the record carries one of its own.
+    const bool numbered = m_values.flags & QX_META_FRAME_ID;
+    const int frameId = m_values.frameId;
     Reset();
+    if (numbered)
+        SetFrameId(frameId);
     if (!footer || m_footerSize < QX_STD_META_BYTES)
         return;
     const auto* bytes = static_cast<const unsigned char*>(footer);
@@ -46,8 +51,11 @@ void qx_stdMetaInfo_ct::Parse(const void* /*header*/, const void* footer) {
     uint32_t values[kValueCount];
     for (int i = 0; i < kValueCount; ++i)
         values[i] = load32(bytes + kFieldsAt + 4 * i);
+    const uint32_t flags = load32(bytes + 8) & QX_META_ALL;
+    if (!(flags & QX_META_FRAME_ID))
+        values[1] = static_cast<uint32_t>(m_values.frameId);  // frameId, the second value
     std::memcpy(reinterpret_cast<unsigned char*>(&m_values) + sizeof(uint32_t), values, sizeof values);
-    m_values.flags = load32(bytes + 8) & QX_META_ALL;
+    m_values.flags = flags | (m_values.flags & QX_META_FRAME_ID);
 }
 
 int qx_stdMetaInfo_ct::Serialize(void* /*header*/, void* footer) {

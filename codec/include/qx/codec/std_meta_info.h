@@ -10,7 +10,8 @@
 //                  values of 4 bytes each (rectangles, points and sizes as their int32 members)
 //
 // The frame header is not used. A footer shorter than 152 bytes, or with another magic or version,
-// holds no values; bits outside QX_META_ALL are dropped.
+// holds no values; bits outside QX_META_ALL are dropped. A frame number set before Parse (the
+// decoder sets the position) stays unless the record carries a frame number of its own.
 #pragma once
 
 #include <qx/codec/base_decoder_ex.h>
