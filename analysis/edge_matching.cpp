@@ -133,13 +133,18 @@ int edgeMatch(const qx_bitmap_st* frame, const qx_bitmap_st* templ, qx_bitmap_st
     const int64_t maxScore = maxSample(scores), blockPixels = int64_t{tw} * th;
     int64_t bestCount = 0;
     qx_point_st bestAt{};
-    for (int cy = window.y; cy < window.y + window.height - th; ++cy)
-        for (int cx = window.x; cx < window.x + window.width - tw; ++cx) {
-            const int64_t count = fast::countEqual(row(edges.bmp(), cy) + cx, edges.bmp()->bytePerLine, templ->data,
-                                                   templ->bytePerLine, tw, th);
+    const int candidates = window.width - tw;
+    std::vector<uint32_t> counts(static_cast<size_t>(candidates));
+    for (int cy = window.y; cy < window.y + window.height - th; ++cy) {
+        fast::countEqual(row(edges.bmp(), cy) + window.x, edges.bmp()->bytePerLine, templ->data, templ->bytePerLine, tw, th,
+                         candidates, counts.data());
+        for (int k = 0; k < candidates; ++k) {
+            const int cx = window.x + k;
+            const int64_t count = counts[static_cast<size_t>(k)];
             if (count > bestCount) bestCount = count, bestAt = {cx, cy};
             storeSample(scores, cx + tw / 2, cy + th / 2, static_cast<uint32_t>(count * maxScore / blockPixels));
         }
+    }
     if (!work.native()) QX_BMP_Resize(scores, score, false);
     if (bestCount == 0) return 0;
     *best = work.native() ? bestAt

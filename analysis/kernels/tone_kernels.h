@@ -28,9 +28,10 @@ namespace qx::analysis {
                     int width, int bytes, int32_t maxValue);                                       \
     /* Sum of |a[i] - b[i]| over count bytes. */                                                   \
     uint32_t sadRow(const uint8_t* a, const uint8_t* b, int count);                                \
-    /* Number of equal bytes a[j * aStride + i] == b[j * bStride + i], i < width, j < height. */     \
-    uint32_t countEqual(const uint8_t* a, ptrdiff_t aStride, const uint8_t* b, ptrdiff_t bStride,  \
-                        int width, int height);
+    /* For each k < candidates: counts[k] = the number of equal bytes a[j * aStride + k + i] ==     \
+       b[j * bStride + i], i < width, j < height (a block b against blocks of a one apart). */      \
+    void countEqual(const uint8_t* a, ptrdiff_t aStride, const uint8_t* b, ptrdiff_t bStride,      \
+                    int width, int height, int candidates, uint32_t* counts);
 
 namespace fast {
 QX_TONE_KERNELS

@@ -1,6 +1,6 @@
 // The tone and matching kernels built for speed: fixed sample types, loops the compiler vectorises
-// (the sums of absolute differences become packed SAD instructions), and for 8-bit histograms
-// four interleaved tables so that runs of equal samples do not wait on one counter.
+// (the sums of absolute differences become packed SAD instructions), byte lanes as explicit vectors
+// where the compiler would widen them, and eight bytes per load where lookups cannot vectorise.
 #include <algorithm>
 #include <cstring>
 
@@ -17,20 +17,26 @@
 namespace qx::analysis::fast {
 namespace {
 
+// Eight pixels per load, each byte counted in a table of its own, so that equal neighbours never
+// wait on one counter.
 QX_BODY void byteHistogram(const uint8_t* data, ptrdiff_t stride, int width, int height, uint32_t mask, uint32_t* hist) {
-    uint32_t part[4][256] = {};
+    constexpr int kTables = 8;
+    uint32_t part[kTables][256] = {};
     for (int y = 0; y < height; ++y) {
         const uint8_t* r = data + y * stride;
         int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            ++part[0][r[x] & mask];
-            ++part[1][r[x + 1] & mask];
-            ++part[2][r[x + 2] & mask];
-            ++part[3][r[x + 3] & mask];
+        for (; x + kTables <= width; x += kTables) {
+            uint64_t w;
+            std::memcpy(&w, r + x, sizeof w);
+            for (int k = 0; k < kTables; ++k) ++part[k][(w >> (8 * k)) & mask];
         }
         for (; x < width; ++x) ++part[0][r[x] & mask];
     }
-    for (uint32_t v = 0; v <= mask; ++v) hist[v] += part[0][v] + part[1][v] + part[2][v] + part[3][v];
+    for (uint32_t v = 0; v <= mask; ++v) {
+        uint32_t sum = 0;
+        for (int k = 0; k < kTables; ++k) sum += part[k][v];
+        hist[v] += sum;
+    }
 }
 
 QX_BODY void wordHistogram(const uint8_t* data, ptrdiff_t stride, int width, int height, uint32_t mask, uint32_t* hist) {
@@ -43,6 +49,19 @@ QX_BODY void wordHistogram(const uint8_t* data, ptrdiff_t stride, int width, int
 template <class In, class Out>
 QX_BODY void lookup(const uint8_t* in, uint8_t* out, int count, uint32_t mask, const uint16_t* lut) {
     for (int i = 0; i < count; ++i) storeSample<Out>(out, i, static_cast<Out>(lut[loadSample<In>(in, i) & mask]));
+}
+
+// Bytes to bytes eight at a time: one load and one store per eight lookups (in may be out: the
+// eight are read before they are written).
+QX_BODY void lookupBytes(const uint8_t* in, uint8_t* out, int count, uint32_t mask, const uint16_t* lut) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w, o = 0;
+        std::memcpy(&w, in + i, sizeof w);
+        for (int k = 0; k < 8; ++k) o |= uint64_t{static_cast<uint8_t>(lut[(w >> (8 * k)) & mask])} << (8 * k);
+        std::memcpy(out + i, &o, sizeof o);
+    }
+    lookup<uint8_t, uint8_t>(in + i, out + i, count - i, mask, lut);
 }
 
 template <class T> QX_BODY void offset(const uint8_t* in, uint8_t* out, int count, int32_t delta, int32_t maxValue) {
@@ -78,7 +97,7 @@ QX_KERNEL void histogram(const uint8_t* data, ptrdiff_t stride, int width, int h
 QX_KERNEL void lookupRow(const uint8_t* in, int inBytes, uint8_t* out, int outBytes, int count, uint32_t mask,
                          const uint16_t* lut) {
     if (inBytes == 1 && outBytes == 1)
-        lookup<uint8_t, uint8_t>(in, out, count, mask, lut);
+        lookupBytes(in, out, count, mask, lut);
     else if (inBytes == 1)
         lookup<uint8_t, uint16_t>(in, out, count, mask, lut);
     else if (outBytes == 1)
@@ -110,17 +129,75 @@ QX_KERNEL uint32_t sadRow(const uint8_t* a, const uint8_t* b, int count) {
     return sum;
 }
 
-QX_KERNEL uint32_t countEqual(const uint8_t* a, ptrdiff_t aStride, const uint8_t* b, ptrdiff_t bStride, int width,
-                              int height) {
-    uint32_t n = 0;
-    for (int j = 0; j < height; ++j) {
-        const uint8_t* __restrict p = a + j * aStride;
-        const uint8_t* __restrict q = b + j * bStride;
-        uint32_t row = 0;
-        for (int i = 0; i < width; ++i) row += p[i] == q[i] ? 1u : 0u;
-        n += row;
+typedef uint8_t Bytes __attribute__((vector_size(32)));
+
+// The sum of the 32 byte lanes, by pairwise adds in ever wider lanes (no shuffles).
+QX_BODY uint32_t laneSum(const Bytes& counts) {
+    typedef uint16_t Words __attribute__((vector_size(32)));
+    typedef uint32_t Dwords __attribute__((vector_size(32)));
+    typedef uint64_t Qwords __attribute__((vector_size(32)));
+    const Words w = reinterpret_cast<Words>(counts);
+    const Dwords d = reinterpret_cast<Dwords>((w & 0xFF) + (w >> 8));
+    const Qwords q = reinterpret_cast<Qwords>((d & 0xFFFF) + (d >> 16));
+    const Qwords s = (q & 0xFFFFFFFFu) + (q >> 32);
+    return static_cast<uint32_t>(s[0] + s[1] + s[2] + s[3]);
+}
+
+// Four candidates at a time, 32 columns at a time down the rows: each row of b is loaded once for
+// the four; equal bytes are counted in byte lanes (at most 255 rows before they are summed); the
+// columns past the last whole 32 one by one.
+QX_BODY void countFour(const uint8_t* a, ptrdiff_t aStride, const uint8_t* b, ptrdiff_t bStride, int width, int height,
+                       uint32_t* counts) {
+    constexpr int kLanes = 32, kRowsPerSum = 255;
+    uint32_t n[4] = {};
+    int x = 0;
+    for (; x + kLanes <= width; x += kLanes)
+        for (int j0 = 0; j0 < height; j0 += kRowsPerSum) {
+            const int j1 = std::min(height, j0 + kRowsPerSum);
+            Bytes c0 = {}, c1 = {}, c2 = {}, c3 = {};
+            for (int j = j0; j < j1; ++j) {
+                const uint8_t* p = a + j * aStride + x;
+                Bytes v, u0, u1, u2, u3;
+                std::memcpy(&v, b + j * bStride + x, sizeof v);
+                std::memcpy(&u0, p, sizeof u0);
+                std::memcpy(&u1, p + 1, sizeof u1);
+                std::memcpy(&u2, p + 2, sizeof u2);
+                std::memcpy(&u3, p + 3, sizeof u3);
+                c0 -= reinterpret_cast<Bytes>(u0 == v);  // equal lanes are all ones: minus -1
+                c1 -= reinterpret_cast<Bytes>(u1 == v);
+                c2 -= reinterpret_cast<Bytes>(u2 == v);
+                c3 -= reinterpret_cast<Bytes>(u3 == v);
+            }
+            n[0] += laneSum(c0), n[1] += laneSum(c1), n[2] += laneSum(c2), n[3] += laneSum(c3);
+        }
+    for (int j = 0; j < height && x < width; ++j) {
+        const uint8_t* p = a + j * aStride;
+        const uint8_t* q = b + j * bStride;
+        for (int k = 0; k < 4; ++k)
+            for (int i = x; i < width; ++i) n[k] += p[k + i] == q[i] ? 1u : 0u;
     }
-    return n;
+    for (int k = 0; k < 4; ++k) counts[k] = n[k];
+}
+
+QX_KERNEL void countEqual(const uint8_t* a, ptrdiff_t aStride, const uint8_t* b, ptrdiff_t bStride, int width,
+                          int height, int candidates, uint32_t* counts) {
+    int k = 0;
+    for (; k + 4 <= candidates; k += 4) countFour(a + k, aStride, b, bStride, width, height, counts + k);
+    if (k == candidates) return;
+    // The last one to three: computed as four ending at the last candidate when there is room
+    // to the left, else one by one.
+    if (candidates >= 4) {
+        uint32_t last[4];
+        countFour(a + candidates - 4, aStride, b, bStride, width, height, last);
+        for (; k < candidates; ++k) counts[k] = last[k - (candidates - 4)];
+        return;
+    }
+    for (; k < candidates; ++k) {
+        uint32_t n = 0;
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i) n += a[j * aStride + k + i] == b[j * bStride + i] ? 1u : 0u;
+        counts[k] = n;
+    }
 }
 
 }  // namespace qx::analysis::fast

@@ -52,11 +52,14 @@ uint32_t sadRow(const uint8_t* a, const uint8_t* b, int count) {
     return sum;
 }
 
-uint32_t countEqual(const uint8_t* a, ptrdiff_t aStride, const uint8_t* b, ptrdiff_t bStride, int width, int height) {
-    uint32_t n = 0;
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) n += a[j * aStride + i] == b[j * bStride + i];
-    return n;
+void countEqual(const uint8_t* a, ptrdiff_t aStride, const uint8_t* b, ptrdiff_t bStride, int width, int height,
+                int candidates, uint32_t* counts) {
+    for (int k = 0; k < candidates; ++k) {
+        uint32_t n = 0;
+        for (int j = 0; j < height; ++j)
+            for (int i = 0; i < width; ++i) n += a[j * aStride + k + i] == b[j * bStride + i];
+        counts[k] = n;
+    }
 }
 
 }  // namespace qx::analysis::scalar

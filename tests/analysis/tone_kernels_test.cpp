@@ -84,10 +84,15 @@ TEST_P(ToneTwins, AgreeWithTheirScalarForms) {
     }
     if (bytes == 1) {
         EXPECT_EQ(fast::sadRow(in.data() + 1, above.data() + 1, w), scalar::sadRow(in.data() + 1, above.data() + 1, w));
-        std::vector<uint8_t> similar = in;
-        for (size_t i = 1; i < similar.size(); i += 3) similar[i] = above[i];
-        EXPECT_EQ(fast::countEqual(in.data() + 1, 0, similar.data() + 1, 0, w, 2),
-                  scalar::countEqual(in.data() + 1, 0, similar.data() + 1, 0, w, 2));
+        // Blocks of w / 2 columns and two rows, every candidate of the row, against a block made
+        // partly of the row's own bytes.
+        const int block = std::max(1, w / 2), candidates = w - block + 1;
+        std::vector<uint8_t> similar(in.begin() + 1, in.begin() + 1 + 2 * block);
+        for (int i = 0; i < 2 * block; i += 3) similar[i] = above[1 + i];
+        std::vector<uint32_t> f(candidates + 1, 7), s = f;
+        fast::countEqual(in.data() + 1, 0, similar.data(), block, block, 2, candidates, f.data());
+        scalar::countEqual(in.data() + 1, 0, similar.data(), block, block, 2, candidates, s.data());
+        EXPECT_EQ(f, s) << "count equal";
     }
 }
 
