@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lookup_avx2.h"
 #include "sample_access.h"
 #include "tone_kernels.h"
 
@@ -64,10 +65,22 @@ QX_BODY void lookupBytes(const uint8_t* in, uint8_t* out, int count, uint32_t ma
     lookup<uint8_t, uint8_t>(in + i, out + i, count - i, mask, lut);
 }
 
+// In the sample type itself: a rise saturates by a minimum before the add, a fall by a maximum
+// before the subtraction (|delta| <= maxValue keeps both inside the type).
 template <class T> QX_BODY void offset(const uint8_t* in, uint8_t* out, int count, int32_t delta, int32_t maxValue) {
-    for (int i = 0; i < count; ++i) {
-        const int32_t v = static_cast<int32_t>(loadSample<T>(in, i) & maxValue) + delta;
-        storeSample<T>(out, i, static_cast<T>(std::min(std::max(v, 0), maxValue)));
+    const T top = static_cast<T>(maxValue);
+    if (delta >= 0) {
+        const T up = static_cast<T>(delta), limit = static_cast<T>(maxValue - delta);
+        for (int i = 0; i < count; ++i) {
+            const T v = static_cast<T>(loadSample<T>(in, i) & top);
+            storeSample<T>(out, i, static_cast<T>(std::min(v, limit) + up));
+        }
+    } else {
+        const T down = static_cast<T>(-delta);
+        for (int i = 0; i < count; ++i) {
+            const T v = static_cast<T>(loadSample<T>(in, i) & top);
+            storeSample<T>(out, i, static_cast<T>(std::max(v, down) - down));
+        }
     }
 }
 
@@ -84,6 +97,16 @@ QX_BODY void sharpen(const uint8_t* __restrict a, const uint8_t* __restrict r, c
     }
 }
 
+#ifdef QX_AVX2_LOOKUP
+bool hasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();  // may run before the library's constructors
+        return __builtin_cpu_supports("avx2");
+    }();
+    return has;
+}
+#endif
+
 }  // namespace
 
 QX_KERNEL void histogram(const uint8_t* data, ptrdiff_t stride, int width, int height, int bytes, uint32_t mask,
@@ -96,14 +119,18 @@ QX_KERNEL void histogram(const uint8_t* data, ptrdiff_t stride, int width, int h
 
 QX_KERNEL void lookupRow(const uint8_t* in, int inBytes, uint8_t* out, int outBytes, int count, uint32_t mask,
                          const uint16_t* lut) {
-    if (inBytes == 1 && outBytes == 1)
+    if (inBytes == 1 && outBytes == 1) {
+#ifdef QX_AVX2_LOOKUP
+        if (hasAvx2()) return avx2::lookupBytes(in, out, count, lut);  // mask is 0xFF for bytes
+#endif
         lookupBytes(in, out, count, mask, lut);
-    else if (inBytes == 1)
+    } else if (inBytes == 1) {
         lookup<uint8_t, uint16_t>(in, out, count, mask, lut);
-    else if (outBytes == 1)
+    } else if (outBytes == 1) {
         lookup<uint16_t, uint8_t>(in, out, count, mask, lut);
-    else
+    } else {
         lookup<uint16_t, uint16_t>(in, out, count, mask, lut);
+    }
 }
 
 QX_KERNEL void offsetRow(const uint8_t* in, uint8_t* out, int count, int bytes, int32_t delta, int32_t maxValue) {

@@ -87,8 +87,8 @@ TEST_P(ToneTwins, AgreeWithTheirScalarForms) {
         // Blocks of w / 2 columns and two rows, every candidate of the row, against a block made
         // partly of the row's own bytes.
         const int block = std::max(1, w / 2), candidates = w - block + 1;
-        std::vector<uint8_t> similar(in.begin() + 1, in.begin() + 1 + 2 * block);
-        for (int i = 0; i < 2 * block; i += 3) similar[i] = above[1 + i];
+        std::vector<uint8_t> similar(2 * static_cast<size_t>(block));
+        for (int i = 0; i < block; ++i) similar[i] = in[1 + i], similar[block + i] = i % 3 ? above[1 + i] : in[1 + i];
         std::vector<uint32_t> f(candidates + 1, 7), s = f;
         fast::countEqual(in.data() + 1, 0, similar.data(), block, block, 2, candidates, f.data());
         scalar::countEqual(in.data() + 1, 0, similar.data(), block, block, 2, candidates, s.data());
