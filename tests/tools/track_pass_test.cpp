@@ -1,5 +1,7 @@
-// Tracking of whole generated clips (rendered, not encoded) through the frame store: what the
-// walks forward and backward from the anchors make of occlusions, absences and neighbours.
+// Tracking of whole generated clips (rendered, not encoded) through the frame store and the live
+// walks: what the walks forward and backward from the anchors make of occlusions, absences and
+// neighbours.
+#include "redact/live_walks.h"
 #include "redact/track_pass.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +18,30 @@ struct Tracked {
     TrackTable table;
 };
 
-Tracked track(const SampleClipSpec& spec, std::vector<TargetPlan> plans, int first = 0) {
+// Tracks as a run does: the frames up to the last anchor from the store, the rest live.
+Tracked track(const SampleClipSpec& spec, std::vector<TargetPlan> plans) {
+    const int last = spec.frames - 1;
     const TrackingScale scale(spec.width, spec.height);
+    Tracked t{std::move(plans), {}};
+    LiveWalks live(scale, t.plans, 0, last);
     FrameStore store;
     std::string error;
-    EXPECT_TRUE(store.open(scale.width(), scale.height(), first, spec.frames - first, &error)) << error;
+    EXPECT_TRUE(store.open(scale.width(), scale.height(), 0, live.stored_last() + 1, &error)) << error;
     BgrImage frame, small;
-    for (int n = first; n < spec.frames; ++n) {
+    for (int n = 0; n <= live.stored_last(); ++n) {
         render_sample_frame(spec, n, &frame);
         scale.shrink(frame.pixels.data(), frame.stride(), &small);
         EXPECT_TRUE(store.put(n, small, &error)) << error;
     }
-    Tracked t{std::move(plans), {}};
-    const auto failure = track_targets(store, scale, t.plans, "clip", {}, &t.table);
+    const auto failure = track_targets(store, 0, last, scale, t.plans, "clip", {}, &t.table);
     EXPECT_FALSE(failure) << failure->message;
+    for (int n = 0; n <= last; ++n) {
+        if (!live.wants(n)) continue;
+        render_sample_frame(spec, n, &frame);
+        scale.shrink(frame.pixels.data(), frame.stride(), &small);
+        const auto walked = live.step(n, small, "clip", &t.table);
+        EXPECT_FALSE(walked) << walked->message;
+    }
     return t;
 }
 

@@ -56,13 +56,14 @@ TEST(RedactTrackRuns, EveryFrameBetweenAnchorsIsWalkedFromBothSides) {
         int first, last;
         std::vector<std::tuple<int, int, int>> runs;  // anchor frame, step, end
     };
+    // The frames after the last anchor are walked live while the video is written.
     const std::vector<Case> cases = {
-        {"one anchor at the start", {0}, 0, 9, {{0, 1, 9}}},
-        {"a late anchor walks back to the first frame", {6}, 0, 9, {{6, -1, 0}, {6, 1, 9}}},
+        {"one anchor at the start", {0}, 0, 9, {}},
+        {"a late anchor walks back to the first frame", {6}, 0, 9, {{6, -1, 0}}},
         {"an anchor on the last frame", {9}, 2, 9, {{9, -1, 2}}},
-        {"two anchors", {2, 7}, 0, 9, {{2, -1, 0}, {2, 1, 6}, {7, -1, 3}, {7, 1, 9}}},
+        {"two anchors", {2, 7}, 0, 9, {{2, -1, 0}, {2, 1, 6}, {7, -1, 3}}},
         {"neighbouring anchors leave nothing between", {3, 4}, 3, 4, {}},
-        {"an anchor past the range is passed over", {1, 20}, 0, 9, {{1, -1, 0}, {1, 1, 9}}},
+        {"an anchor past the range is passed over", {1, 20}, 0, 9, {{1, -1, 0}}},
     };
     for (const Case& c : cases) {
         TargetPlan plan{1, {}};
@@ -74,6 +75,8 @@ TEST(RedactTrackRuns, EveryFrameBetweenAnchorsIsWalkedFromBothSides) {
             EXPECT_EQ(runs[i].step, std::get<1>(c.runs[i])) << c.name << ", walk " << i;
             EXPECT_EQ(runs[i].end, std::get<2>(c.runs[i])) << c.name << ", walk " << i;
         }
+        EXPECT_EQ(last_anchor(plan, c.first, c.last), c.anchors.back() <= c.last ? c.anchors.back() : c.anchors.front())
+            << c.name;
     }
 }
 

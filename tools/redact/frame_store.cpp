@@ -1,6 +1,7 @@
 #include "frame_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -43,7 +44,10 @@ int open_unnamed(const std::string& folder) {
 
 std::string temporary_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? tmp : "/tmp";
+    if (tmp && *tmp) return tmp;
+    // /tmp may be a file system in memory, which would undo the point of the store.
+    struct stat st;
+    return ::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) ? "/var/tmp" : "/tmp";
 }
 
 FrameStore::~FrameStore() {

@@ -1,5 +1,5 @@
 // Tracking-resolution copies of the frames of a run, kept in an unnamed temporary file (in
-// $TMPDIR, else /tmp) so that the trackers can walk them in any order, backward too, while the
+// $TMPDIR, else /var/tmp) so that the trackers can walk them in any order, backward too, while the
 // memory a run holds stays a few frames whatever the length of the video. The file has no name
 // that another process could open, and it vanishes with the store.
 // Written by one thread (put) before any read; get() may then be called from several threads.
@@ -11,7 +11,7 @@
 
 namespace qx_redact {
 
-// The folder of temporary files: $TMPDIR when set, else /tmp.
+// The folder of temporary files: $TMPDIR when set, else /var/tmp (on disk), else /tmp.
 std::string temporary_folder();
 
 class FrameStore {

@@ -12,11 +12,11 @@ std::string help_text() {
 Follows each target through the video INPUT and covers it with a mosaic, writing OUTPUT as H.264
 video (4:2:0, plays everywhere) with the same frame count and frame rate as INPUT.
 
-A run makes two passes. The first reads the frames once, keeps copies at tracking size in an
-unnamed temporary file (in $TMPDIR, else /tmp; frames larger than 1280x720 are shrunk for it) and
-follows every target forward from each of its anchors and backward from the next one (and from
-its first anchor back to the first frame), joining the two where they agree. The second pass
-writes OUTPUT with the covers found.
+Every target is followed forward from each of its anchors and backward from the next one (and
+from its first anchor back to the first frame), the two joined where they agree. For that a first
+pass reads the frames up to the last anchor once and keeps copies at tracking size in an unnamed
+temporary file (in $TMPDIR, else /var/tmp; frames larger than 1280x720 are shrunk for it). The
+second pass writes OUTPUT, following each target past its last anchor on the way.
 
 Targets:
   --target [ID:]X,Y,W,H[@FRAME]

@@ -28,6 +28,8 @@
 #include "run_summary.h"
 #include "target_plan.h"
 #include "track_pass.h"
+#include "live_walks.h"
+#include "tracking_scale.h"
 #include "tracks_csv.h"
 #include "video_reader.h"
 #include "video_writer.h"
@@ -156,6 +158,9 @@ private:
     std::FILE* m_err;
     std::vector<TargetPlan> m_targets;
     TrackTable m_table;  // per target, frames m_first..m_last
+    std::optional<TrackingScale> m_scale;
+    std::optional<LiveWalks> m_live;  // the walks after the last anchors, made by the render pass
+    BgrImage m_small;                 // the frame being written, at tracking size
     Rect m_frame;
     int m_first = 0;     // first frame tracked: --from, or an earlier anchor
     int m_from = 0;      // frames m_from..m_last are covered
@@ -188,18 +193,22 @@ std::optional<Failure> Run::plan(const VideoReader& in) {
     return std::nullopt;
 }
 
-// The first pass: every frame to track is decoded once and kept at the tracking scale, then the
-// trackers walk those copies forward and backward from each anchor.
+// The first pass: every frame up to the last anchor is decoded once and kept at the tracking
+// scale, then the trackers walk those copies forward and backward between the anchors. Nothing is
+// read when every anchor lies on the first frame tracked.
 std::optional<Failure> Run::analyse(VideoReader& in) {
-    const TrackingScale scale(in.width(), in.height());
+    m_scale.emplace(in.width(), in.height());
+    const TrackingScale& scale = *m_scale;
+    m_live.emplace(scale, m_targets, m_first, m_last);
+    const int stored_last = m_live->stored_last();
     FrameStore store;
     std::string error;
-    const int count = m_last - m_first + 1;
-    if (!store.open(scale.width(), scale.height(), m_first, count, &error)) return Failure{kExitFailure, error};
-    {
+    if (stored_last > m_first) {
+        const int count = stored_last - m_first + 1;
+        if (!store.open(scale.width(), scale.height(), m_first, count, &error)) return Failure{kExitFailure, error};
         ProgressReporter reading(m_err, style(), count, {}, "reading");
         BgrImage small;
-        for (int n = m_first; n <= m_last; ++n) {
+        for (int n = m_first; n <= stored_last; ++n) {
             if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
             const uint8_t* picture = in.read(n, &error);
             if (!picture)
@@ -211,10 +220,11 @@ std::optional<Failure> Run::analyse(VideoReader& in) {
     }
     std::optional<ProgressReporter> tracking;
     const auto heard = [&](long long done, long long total) {
+        if (total == 0) return;
         if (!tracking) tracking.emplace(m_err, style(), total, ProgressReporter::Clock{}, "tracking");
         tracking->update(done);
     };
-    return track_targets(store, scale, m_targets, m_o.input, heard, &m_table);
+    return track_targets(store, m_first, m_last, scale, m_targets, m_o.input, heard, &m_table);
 }
 
 Rect Run::cover_of(size_t target, int n) const {
@@ -227,6 +237,12 @@ std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
     ProgressReporter writing(m_err, style(), in.frame_count(), {}, "writing");
     std::vector<Rect> covers(m_targets.size());
     const auto work = [&](int n, EncoderFrame& frame) -> std::optional<Failure> {
+        // All trackers look before any mosaic goes on: a mosaic over one target must not blind the
+        // tracker of another.
+        if (m_live->wants(n)) {
+            m_scale->shrink(frame.data(), frame.stride(), &m_small);
+            if (auto f = m_live->step(n, m_small, m_o.input, &m_table)) return f;
+        }
         qx_bitmap_st picture{};
         QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(frame.stride()), frame.data());
         for (size_t t = 0; t < m_targets.size(); ++t) {

@@ -8,21 +8,14 @@
 
 #include "exit_codes.h"
 #include "interrupt.h"
-#include "target_tracker.h"
 #include "track_runs.h"
-#include "walk_guard.h"
+#include "walker.h"
 
 namespace qx_redact {
 namespace {
 
 constexpr unsigned kMaxTrackingThreads = 8;
 constexpr auto kProgressPoll = std::chrono::milliseconds(100);
-
-qx_bitmap_st bitmap_of(BgrImage& img) {
-    qx_bitmap_st b{};
-    QX_BMP_SetInfo(&b, img.width, img.height, 24, static_cast<int>(img.stride()), img.pixels.data());
-    return b;
-}
 
 // The sightings of both directions over frames first..first+count-1 of each target. Walks of one
 // direction of one target never share a frame, so threads write disjoint elements.
@@ -62,7 +55,7 @@ private:
 };
 
 // Walks from one anchor, writing what it sees into `out`.
-void walk(const TrackRun& run, const FrameStore& store, const TrackingScale& scale,
+void walk(const TrackRun& run, const FrameStore& store, int first, const TrackingScale& scale,
           const std::vector<TargetPlan>& targets, const std::string& input, WalkQueue& queue, Sightings& out) {
     const TargetPlan& target = targets[run.target];
     const Anchor& anchor = target.anchors[run.anchor];
@@ -74,28 +67,23 @@ void walk(const TrackRun& run, const FrameStore& store, const TrackingScale& sca
     BgrImage frame;
     std::string error;
     if (!store.get(anchor.frame, &frame, &error)) return failed(anchor.frame, error);
-    TargetTracker tracker;
-    if (!tracker.anchor(bitmap_of(frame), scale.to_tracking(anchor.rect), &error)) return failed(anchor.frame, error);
-    WalkGuard guard(anchor.rect);
+    Walker walker(scale);
+    if (!walker.start(frame, anchor.rect, &error)) return failed(anchor.frame, error);
     for (int n = anchor.frame + run.step; n != run.end + run.step && !queue.stopped(); n += run.step) {
         if (!store.get(n, &frame, &error)) return failed(n, error);
         Sighting s;
-        if (!tracker.search(bitmap_of(frame), &s, &error)) return failed(n, error);
-        s.box = scale.to_full(s.box);
-        s.cover = scale.to_full(s.cover);
-        guard.check(&s);
-        seen[static_cast<size_t>(n - store.first())] = s;
+        if (!walker.step(frame, &s, &error)) return failed(n, error);
+        seen[static_cast<size_t>(n - first)] = s;
         queue.searched();
     }
 }
 
 }  // namespace
 
-std::optional<RunFailure> track_targets(const FrameStore& store, const TrackingScale& scale,
+std::optional<RunFailure> track_targets(const FrameStore& store, int first, int last, const TrackingScale& scale,
                                         const std::vector<TargetPlan>& targets, const std::string& input,
                                         const TrackProgress& progress, TrackTable* table) {
-    const int first = store.first(), last = store.first() + store.count() - 1;
-    const size_t count = static_cast<size_t>(store.count());
+    const size_t count = static_cast<size_t>(last - first + 1);
     Sightings sightings;
     sightings.forward.assign(targets.size(), std::vector<Sighting>(count));
     sightings.backward = sightings.forward;
@@ -121,7 +109,7 @@ std::optional<RunFailure> track_targets(const FrameStore& store, const TrackingS
         std::vector<std::jthread> workers;
         for (unsigned i = 0; i < threads; ++i)
             workers.emplace_back([&] {
-                while (const TrackRun* r = queue.next()) walk(*r, store, scale, targets, input, queue, sightings);
+                while (const TrackRun* r = queue.next()) walk(*r, store, first, scale, targets, input, queue, sightings);
             });
         while (queue.done() < total && !queue.stopped()) {
             if (progress) progress(queue.done(), total);

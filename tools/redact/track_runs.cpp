@@ -11,13 +11,20 @@ std::vector<TrackRun> plan_runs(const std::vector<TargetPlan>& targets, int firs
             if (a[k].frame < first || a[k].frame > last) continue;
             size_t next = k + 1;
             while (next < a.size() && a[next].frame < first) ++next;
-            const int until = next < a.size() && a[next].frame <= last ? a[next].frame - 1 : last;
             if (a[k].frame - 1 > previous) runs.push_back({t, k, -1, previous + 1});
-            if (until > a[k].frame) runs.push_back({t, k, +1, until});
+            if (next < a.size() && a[next].frame <= last && a[next].frame - 1 > a[k].frame)
+                runs.push_back({t, k, +1, a[next].frame - 1});
             previous = a[k].frame;
         }
     }
     return runs;
+}
+
+int last_anchor(const TargetPlan& target, int first, int last) {
+    int found = -1;
+    for (const Anchor& a : target.anchors)
+        if (a.frame >= first && a.frame <= last) found = a.frame;
+    return found;
 }
 
 }  // namespace qx_redact

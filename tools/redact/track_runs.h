@@ -1,7 +1,8 @@
-// The walks the trackers make through the frames of a run: from each anchor forward to the
-// frame before the next anchor (or to the last frame), and backward from each anchor to the frame
-// after the one before it (or to the first frame), so that every frame between two anchors is
-// seen from both sides.
+// The walks the trackers make through the stored frames of a run: from each anchor forward to the
+// frame before the next anchor, and backward from each anchor to the frame after the one before it
+// (or to the first frame), so that every frame between two anchors is seen from both sides. The
+// frames after a target's last anchor are seen from one side only: that walk is made live, while
+// the video is written, and is not planned here.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,9 @@ struct TrackRun {
 
 // The walks over frames first..last for every target; anchors outside that range are passed
 // over. No walk of zero frames.
+
+// The frame after which a target's walk is made live: its last anchor in first..last, or -1.
+int last_anchor(const TargetPlan& target, int first, int last);
 std::vector<TrackRun> plan_runs(const std::vector<TargetPlan>& targets, int first, int last);
 
 }  // namespace qx_redact

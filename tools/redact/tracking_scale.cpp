@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qx_redact {
 namespace {
@@ -38,22 +39,26 @@ void TrackingScale::shrink(const uint8_t* bgr, size_t stride, BgrImage* out) con
         for (int y = 0; y < m_height; ++y) std::memcpy(out->row(y), bgr + y * stride, out->stride());
         return;
     }
+    // Rows are summed first (a plain loop the compiler vectorises), then each run of `factor`
+    // pixels of the sums becomes one pixel.
+    const size_t row_bytes = static_cast<size_t>(m_full_w) * 3;
+    std::vector<uint32_t> sums(row_bytes);
     for (int ty = 0; ty < m_height; ++ty) {
         const int y0 = ty * m_factor, y1 = std::min(y0 + m_factor, m_full_h);
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* src = bgr + y * stride;
+            for (size_t i = 0; i < row_bytes; ++i) sums[i] += src[i];
+        }
         uint8_t* dst = out->row(ty);
         for (int tx = 0; tx < m_width; ++tx) {
             const int x0 = tx * m_factor, x1 = std::min(x0 + m_factor, m_full_w);
-            unsigned sum[3] = {0, 0, 0};
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* p = bgr + y * stride + 3 * x0;
-                for (int x = x0; x < x1; ++x, p += 3) {
-                    sum[0] += p[0];
-                    sum[1] += p[1];
-                    sum[2] += p[2];
-                }
+            const float scale = 1.0f / static_cast<float>((y1 - y0) * (x1 - x0));
+            for (int c = 0; c < 3; ++c) {
+                uint32_t sum = 0;
+                for (int x = x0; x < x1; ++x) sum += sums[static_cast<size_t>(3 * x + c)];
+                dst[3 * tx + c] = static_cast<uint8_t>(static_cast<float>(sum) * scale + 0.5f);
             }
-            const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
-            for (int c = 0; c < 3; ++c) dst[3 * tx + c] = static_cast<uint8_t>((sum[c] + n / 2) / n);
         }
     }
 }
