@@ -26,6 +26,10 @@
 // Pipeline states.
 enum ffplay_state_et { QX_PLAY_PROBING = 0, QX_PLAY_INDEXING = 1, QX_PLAY_RUNNING = 2, QX_PLAY_PAUSED = 3 };
 
+// An index of a count the container does not give (or one too large to believe) starts this big
+// and grows with the decode.
+constexpr int kIndexStartCapacity = 1 << 16;
+
 // Result codes of the player besides FFmpeg's own.
 constexpr int kPlayNullPath = -4039;    // Open without a path
 constexpr int kPlayOpenFailed = -4;     // the input cannot be read as media or gives no first frame
@@ -76,9 +80,17 @@ public:
     int queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int serial);
     void toggle_pause(stream_state_st* is, bool pause);
     int deliver(stream_state_st* is, frame_slot_st& slot);
-    void finish_indexing(stream_state_st* is);
-    void adopt_index_file(stream_state_st* is, int loaded, int probeLimit);
-    void drop_loaded_index();
+    // At the end of the stream: the count becomes what was decoded. False when the index came
+    // from the file and claims frames after the end (it must be rebuilt).
+    bool finish_indexing(stream_state_st* is);
+    // Takes the ".idx" file's entries (load result `loaded`) after the decoder's own up to `own`,
+    // or drops them when they do not fit the media.
+    void adopt_index_file(stream_state_st* is, int loaded, int own);
+    // Forgets every entry after `own` and the count the file claimed.
+    void drop_loaded_index(int own);
+    // The file's index disagrees with the media: start over from frame 0 without it.
+    void refute_loaded_index(stream_state_st* is, const char* why, int frame);
+    int index_start_capacity() const;
     bool is_first_frame(const AVFrame* frame);
     int index_capacity_bound() const;
     int read_ahead(stream_state_st* is);
@@ -102,6 +114,7 @@ protected:
     std::atomic<int> m_state{QX_PLAY_PROBING};
     AVRational m_frameRate{30000, 1001};
     std::atomic<int> m_frameCount{-1};
+    int m_containerCount = -1;  // the count the container claims; set before the threads start
     double m_duration = -1.0;
     AVRational m_timebaseXfps{0, 1};
     float m_fps = 0.0f;

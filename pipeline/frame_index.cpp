@@ -92,6 +92,23 @@ void qx_frmVtr_ct::clear() {
     m_interval = -1;
 }
 
+void qx_frmVtr_ct::forget_after(int i) {
+    sync_lock_guard hold(*this);
+    for (size_t k = static_cast<size_t>(std::max(0, i + 1)); k < m_entries.size(); ++k) m_entries[k] = qx_frmEntry_st{};
+    m_last = std::min(m_last, std::max(-1, i));
+    m_interval = -1;
+}
+
+bool qx_frmVtr_ct::checkable_after(int i, int64_t fileSize) {
+    sync_lock_guard hold(*this);
+    for (int k = std::max(0, i + 1); k <= m_last; ++k) {
+        const qx_frmEntry_st& e = m_entries[k];
+        if (e.pts == INT64_MIN && e.pos < 0) return false;
+        if (fileSize > 0 && e.pos >= fileSize) return false;
+    }
+    return true;
+}
+
 int qx_frmVtr_ct::record(int i, bool key, int64_t pos, int64_t pts, int64_t seekKey) {
     sync_lock_guard hold(*this);
     if (i >= 0 && i < static_cast<int>(m_entries.size())) {

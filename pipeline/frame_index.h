@@ -32,6 +32,11 @@ public:
     int resize(int n);
     // Forgets every entry (capacity stays) and the interval found by load.
     void clear();
+    // Forgets the entries after i (all for a negative i) and the interval found by load.
+    void forget_after(int i);
+    // True when every recorded entry after i says where its frame is (a pts or a position) and
+    // no position lies at or past `fileSize` (when that is known, above 0).
+    bool checkable_after(int i, int64_t fileSize);
     // Records entry i (ignored outside the capacity); `last` grows when i extends the gapless run.
     // Returns `last`.
     int record(int i, bool key, int64_t pos, int64_t pts, int64_t seekKey);

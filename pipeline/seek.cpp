@@ -17,8 +17,10 @@ int ffplay::read_ahead(stream_state_st* is) {
 }
 
 int ffplay::index_capacity_bound() const {
-    // An ".idx" may correct the container's count, not multiply it.
-    const int64_t count = std::max(0, m_frameCount.load());
+    // An ".idx" may correct the container's count, not multiply it; without a count, only the
+    // index's own growth bounds it.
+    if (m_containerCount <= 1) return qx_frmVtr_ct::kMaxFrames / 4;
+    const int64_t count = m_containerCount;
     return static_cast<int>(std::min<int64_t>(qx_frmVtr_ct::kMaxFrames, std::max(2 * count, count + 1000)));
 }
 
@@ -108,7 +110,9 @@ void ffplay::resume_indexing() {
     stream_state_st* is = m_is;
     qx_frmVtr_ct* index = m_indexInUse.load();
     if (!is || !index) return;
-    const int i = index->last_key_at_or_before(index->last());
+    // From where the index is known good: entries from the file beyond that are still to be checked.
+    const int state = m_indexState.load();
+    const int i = index->last_key_at_or_before(state >= 0 ? std::min(state, index->last()) : index->last());
     qx_frmEntry_st e;
     const bool haveKey = i > 0 && index->entry(i, &e) && e.seekKey != AV_NOPTS_VALUE;
     m_seekTarget = std::max(0, i);

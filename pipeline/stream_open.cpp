@@ -12,9 +12,6 @@
 
 namespace {
 
-// An index of a count the container does not give (or one too large to believe) starts this big.
-constexpr int kIndexStartCapacity = 1 << 16;
-
 int decode_interrupt_cb(void* ctx) { return static_cast<stream_state_st*>(ctx)->abortRequest.load(); }
 
 bool is_realtime(const AVFormatContext* s) {
@@ -161,6 +158,7 @@ int ffplay::open_input(stream_state_st* is) {
     m_frameRate = facts.frameRate;
     // A cover picture is one frame whatever the duration of the audio beside it says.
     m_frameCount = is->videoSt->disposition & AV_DISPOSITION_ATTACHED_PIC ? 1 : facts.frameCount;
+    m_containerCount = m_frameCount.load();
     m_duration = facts.durationSec;
     m_timebaseXfps = facts.timebaseXfps;
     m_fps = static_cast<float>(av_q2d(m_frameRate));
@@ -188,7 +186,7 @@ int ffplay::open_input(stream_state_st* is) {
     m_index.clear();
     m_indexLoadedLast = -1;
     m_indexDirty = false;
-    if (count != 1 && m_index.resize(count > 1 ? std::min(count, kIndexStartCapacity) : kIndexStartCapacity) == 0) {
+    if (count != 1 && m_index.resize(index_start_capacity()) == 0) {
         m_indexInUse = &m_index;
         // The ".idx" beside the media is the index of the stream chosen by default.
         if (wanted) m_indexPath.clear();

@@ -149,73 +149,12 @@ int ffplay::queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int 
     return result < 0 ? result : 0;
 }
 
-// Finishes an index that reaches the end of the stream: the frame count becomes what was decoded.
-void ffplay::finish_indexing(stream_state_st* is) {
-    qx_frmVtr_ct* index = m_indexInUse.load();
-    const int decoded = m_decoded.load();
-    if (!index || m_indexState.load() < 0 || decoded < 0 || index->last() != decoded) return;
-    const int count = decoded + 1;
-    index->resize(count);
-    m_frameCount = count;
-    m_indexState = -count;
-    // A request past the end that the count now shows gets the last frame, as any request would.
-    int requested = m_requested.load();
-    const bool beyond = requested > count - 1 && m_requested.compare_exchange_strong(requested, count - 1);
-    if (m_state.load() == QX_PLAY_INDEXING || m_state.load() == QX_PLAY_PROBING)
-        m_state = m_display.load() == m_requested.load() ? QX_PLAY_PAUSED : QX_PLAY_RUNNING;
-    if (m_state.load() == QX_PLAY_PAUSED) is->paused = 1;
-    QXL_TraceA(nullptr, 0, "ffplay.index(%s) complete: %d frames\r\n", is->filename.c_str(), count);
-    if (beyond) seek_by_frame_number(count - 1, false);
-}
-
-// The ".idx" file beside the media was loaded over entry 0: keep it only when it fits the media.
-void ffplay::adopt_index_file(stream_state_st* is, int loaded, int probeLimit) {
-    qx_frmVtr_ct* index = m_indexInUse.load();
-    const int count = m_frameCount.load();
-    if (loaded <= 0) {
-        if (loaded == -3) QXL_TraceA(nullptr, 0, "ffplay.index(%s): refused, rebuilding\r\n", m_indexPath.c_str());
-        if (index->capacity() != count) index->resize(count);
-        return;
-    }
-    const int capacity = index->capacity();
-    const bool complete = index->last() == capacity - 1;
-    // A complete index may correct an overstated count; a partial one must be for this count.
-    if (capacity != count && !complete) {
-        QXL_TraceA(nullptr, 0, "ffplay.index(%s): %d frames, media has %d: rebuilding\r\n", m_indexPath.c_str(),
-                   capacity, count);
-        drop_loaded_index();
-        return;
-    }
-    m_indexLoadedLast = loaded;
-    if (complete) m_frameCount = capacity;
-    const int interval = std::max(m_keyInterval.load(), index->interval());
-    m_keyInterval = interval > 0 ? interval : capacity;
-    // A complete index ends probing now; a short partial one lets probing go on over its entries.
-    if (!complete && loaded <= probeLimit) return;
-    is->pictq.raise_capacity_for_pictures(is->videoSt->codecpar->width, is->videoSt->codecpar->height);
-    if (complete) {
-        m_indexState = -capacity;
-        m_state = QX_PLAY_RUNNING;  // pauses at once: frame 0 is delivered
-    } else {
-        m_indexState = loaded;
-        resume_indexing();
-    }
-}
-
 bool ffplay::is_first_frame(const AVFrame* frame) {
     // A rewind that stopped short of the start shows in the time stamp frame 0 has in the index.
     qx_frmVtr_ct* index = m_indexInUse.load();
     qx_frmEntry_st e;
     if (!index || !index->entry(0, &e) || e.key == -1) return true;
     return e.pts == AV_NOPTS_VALUE || frame->pts == AV_NOPTS_VALUE || e.pts == frame->pts;
-}
-
-void ffplay::drop_loaded_index() {
-    qx_frmVtr_ct* index = m_indexInUse.load();
-    index->clear();
-    index->resize(m_frameCount.load());
-    m_indexLoadedLast = -1;
-    m_indexState = 0;
 }
 
 int ffplay::video_thread(stream_state_st* is) {
@@ -254,7 +193,10 @@ int ffplay::video_thread(stream_state_st* is) {
         if (r < 0) break;
         if (r == 0) {
             framesSinceSerial = 0;
-            finish_indexing(is);
+            if (!finish_indexing(is)) {
+                refute_loaded_index(is, "the stream ends", m_decoded.load());
+                discardSerial = is->viddec.pktSerial;
+            }
             continue;
         }
         const int64_t firstPos = m_firstPacketPos.exchange(-1);
@@ -304,18 +246,15 @@ int ffplay::video_thread(stream_state_st* is) {
         if (qx_frmVtr_ct* index = m_indexInUse.load()) {
             qx_frmEntry_st e;
             const bool known = index->entry(g, &e) && e.key != -1;
-            if (known && g <= m_indexLoadedLast.load() && !entry_matches(e, key, pos, frame->pts)) {
-                QXL_TraceA(nullptr, 0, "ffplay.index(%s): frame %d differs from the media: rebuilding\r\n",
-                           m_indexPath.c_str(), g);
-                drop_loaded_index();
-                m_decoded = -1;
-                m_seekTarget = 0;
+            const bool fromFile = known && g <= m_indexLoadedLast.load();
+            if (fromFile && !entry_matches(e, key, pos, frame->pts)) {
+                refute_loaded_index(is, "the media differs", g);
                 discardSerial = serial;
-                stream_seek(is, 0, false, true, true);
-                m_state = QX_PLAY_INDEXING;
                 av_frame_unref(frame.get());
                 continue;
             }
+            // Entries from the file count once the decode from the start has passed them.
+            if (fromFile && g == m_indexState.load() + 1) m_indexState = g;
             if (!known && g >= 0) {
                 if (g >= index->capacity()) {
                     // The container understated its frame count: the index grows with the decode.
@@ -324,7 +263,8 @@ int ffplay::video_thread(stream_state_st* is) {
                 }
                 const int last = index->record(g, key, pos, frame->pts, seekKey);
                 m_indexDirty = true;
-                if (m_indexState.load() >= 0) m_indexState = last;
+                // Never negative while building: a negative state means the count is final.
+                if (m_indexState.load() >= 0) m_indexState = std::max(m_indexState.load(), std::max(0, last));
             }
         }
         m_decoded = g;
@@ -345,7 +285,8 @@ int ffplay::video_thread(stream_state_st* is) {
             qx_frmVtr_ct* index = m_indexInUse.load();
             if (g == 0 && !indexTried && index) {
                 indexTried = true;
-                adopt_index_file(is, index->load(m_indexPath, index_capacity_bound()), probeLimit);
+                const int own = index->last();
+                adopt_index_file(is, index->load(m_indexPath, index_capacity_bound()), own);
             } else if (keyFrames > kProbeKeyFrames || g >= probeLimit) {
                 if (m_keyInterval.load() < 1) m_keyInterval = std::max(2, g + 1);  // one key frame so far
                 is->pictq.raise_capacity_for_pictures(frame->width, frame->height);

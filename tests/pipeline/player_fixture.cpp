@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace qx_test {
@@ -44,6 +47,36 @@ int wait_for_index(ffplay_ct& player, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return player.GetBufferingPos();
+}
+
+int build_index(const std::string& path) {
+    ffplay_ct player;
+    EXPECT_EQ(player.Open(path.c_str()), 0);
+    const int pos = wait_for_index(player);
+    player.Close();
+    EXPECT_TRUE(std::filesystem::exists(path + ".idx"));
+    return -pos;
+}
+
+void expect_frames_match(ffplay_ct& player, const std::vector<int>& ref, unsigned seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(ref.size()) - 1);
+    for (int i = 0; i < 60 && !::testing::Test::HasFailure(); ++i) {
+        const int n = i % 3 == 0 ? static_cast<int>(ref.size()) - 1 - i : pick(rng);
+        if (n < 0) continue;
+        EXPECT_EQ(fetch_frame(player, n), ref[n]) << "frame " << n;
+    }
+}
+
+std::vector<char> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace qx_test

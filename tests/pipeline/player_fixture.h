@@ -27,4 +27,13 @@ int fetch_frame(ffplay_ct& player, int n);
 // Waits (bounded) until the index is complete; returns the final GetBufferingPos().
 int wait_for_index(ffplay_ct& player, int timeoutMs = 60000);
 
+// Builds the index of `path` with a first open and returns the frame count.
+int build_index(const std::string& path);
+
+// A few frames spread over the file and a seeded random walk, against the reference codes.
+void expect_frames_match(ffplay_ct& player, const std::vector<int>& ref, unsigned seed);
+
+std::vector<char> read_file(const std::string& path);
+void write_file(const std::string& path, const std::vector<char>& bytes);
+
 }  // namespace qx_test

@@ -17,36 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using qx_test::fetch_frame;
 
-std::vector<char> read_file(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::string& p, const std::vector<char>& b) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
-}
-
-// Builds the index of `path` with a first open and returns the frame count.
-int build_index(const std::string& path) {
-    ffplay_ct player;
-    EXPECT_EQ(player.Open(path.c_str()), 0);
-    const int pos = qx_test::wait_for_index(player);
-    player.Close();
-    EXPECT_TRUE(fs::exists(path + ".idx"));
-    return -pos;
-}
-
-// Every frame of a few spread over the file, and a seeded random walk, against the reference.
-void expect_frames_match(ffplay_ct& player, const std::vector<int>& ref, unsigned seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(ref.size()) - 1);
-    for (int i = 0; i < 60 && !::testing::Test::HasFailure(); ++i) {
-        const int n = i % 3 == 0 ? static_cast<int>(ref.size()) - 1 - i : pick(rng);
-        if (n < 0) continue;
-        EXPECT_EQ(fetch_frame(player, n), ref[n]) << "frame " << n;
-    }
-}
+using qx_test::build_index;
+using qx_test::expect_frames_match;
+using qx_test::read_file;
+using qx_test::write_file;
 
 TEST(player_input_test, files_that_cannot_be_played_fail_open_quickly) {
     const std::string dir = qx_test::make_temp_dir("bad");
