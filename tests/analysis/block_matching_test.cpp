@@ -1,7 +1,7 @@
 // Block matching: SAD finds a block moved by a known offset (inside the window, at its edges,
-// with the window cut by the frame), rejects one that is not there and accepts only on the sum
-// over the whole block; edge matching finds its own target, reports the first of equal
-// candidates, scales back from the working space; the refusals of both.
+// with the window cut by the frame), misses one moved partly out of the frame, rejects one that is
+// not there and accepts only on the sum over the whole block; edge matching finds its own target,
+// reports the first of equal candidates, scales back from the working space; the refusals of both.
 #include <qx/analysis/block_matching.h>
 
 #include <gtest/gtest.h>
@@ -67,6 +67,22 @@ TEST(SadMatching, RejectsABlockThatIsNotThere) {
     EXPECT_EQ(QX_BMA_SADMatching(other.data(), kW, kH, templ.data(), &block, &found), 0);
     EXPECT_EQ(found.x, -7);
     EXPECT_EQ(found.y, -7);
+}
+
+TEST(SadMatching, ABlockMovedPartlyOutOfTheFrameIsNotFound) {
+    // Only the part inside is copied over; the window is clipped, so no candidate reads past the
+    // frame and none matches.
+    const std::vector<uint8_t> first = texture(1);
+    const qx_bounds_st block{50, 30, 62, 40};
+    std::vector<uint8_t> templ(12 * 10);
+    ASSERT_EQ(QX_BMA_SADInit(first.data(), kW, kH, templ.data(), &block), 0);
+    std::vector<uint8_t> next = texture(99);
+    const int dx = 5;  // columns 55 .. 66: the last three fall outside
+    for (int y = block.top; y < block.bottom; ++y)
+        for (int x = block.left; x + dx < kW; ++x) next[y * kW + x + dx] = first[y * kW + x];
+    qx_point_st found{-7, -7};
+    EXPECT_EQ(QX_BMA_SADMatching(next.data(), kW, kH, templ.data(), &block, &found), 0);
+    EXPECT_EQ(found.x, -7);
 }
 
 TEST(SadMatching, AcceptsOnlyOnTheWholeBlock) {
