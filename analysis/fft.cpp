@@ -109,34 +109,38 @@ private:
         const int groups = (count + L - 1) / L;
         for (int v = 0; v < h_; ++v) {
             const size_t k = static_cast<size_t>(columns_.reversed[v]) * L;
-            const double* re = real_ + at(v, first);
-            const double* im = imag_ + at(v, first);
-            for (int c = 0; c < groups * L; ++c) {
-                const size_t to = static_cast<size_t>(c / L) * group + k + c % L;
-                re_[to] = c < count ? re[c] : 0.0;
-                im_[to] = c < count ? im[c] : 0.0;
+            for (int b = 0; b < groups; ++b) {
+                const int lanes = std::min(L, count - b * L);
+                copyLanes(re_.data() + b * group + k, real_ + at(v, first + b * L), lanes);
+                copyLanes(im_.data() + b * group + k, imag_ + at(v, first + b * L), lanes);
+                std::fill(re_.data() + b * group + k + lanes, re_.data() + b * group + k + L, 0.0);
+                std::fill(im_.data() + b * group + k + lanes, im_.data() + b * group + k + L, 0.0);
             }
         }
         for (int b = 0; b < groups; ++b) columns_.transform(re_.data() + b * group, im_.data() + b * group);
-        for (int v = 0; v < h_; ++v) {
-            double* re = real_ + at(v, first);
-            double* im = imag_ + at(v, first);
-            for (int c = 0; c < count; ++c) {
-                const size_t from = static_cast<size_t>(c / L) * group + static_cast<size_t>(v) * L + c % L;
-                re[c] = re_[from], im[c] = im_[from];
+        for (int v = 0; v < h_; ++v)
+            for (int b = 0; b < groups; ++b) {
+                const int lanes = std::min(L, count - b * L);
+                const size_t k = b * group + static_cast<size_t>(v) * L;
+                copyLanes(real_ + at(v, first + b * L), re_.data() + k, lanes);
+                copyLanes(imag_ + at(v, first + b * L), im_.data() + k, lanes);
             }
-        }
+    }
+
+    // A whole group as one fixed-size copy, which the compiler inlines; the partial last one apart.
+    static void copyLanes(double* to, const double* from, int lanes) {
+        if (lanes == L)
+            std::memcpy(to, from, sizeof(double) * L);
+        else
+            std::memcpy(to, from, sizeof(double) * static_cast<size_t>(lanes));
     }
 
     // The transform of real input is conjugate-symmetric: X(u, v) = conj X(width - u, height - v),
     // which gives the columns past width / 2, row by row.
     void mirror() {
         for (int v = 0; v < h_; ++v) {
-            const double* fromRe = real_ + at((h_ - v) & (h_ - 1), 0);
-            const double* fromIm = imag_ + at((h_ - v) & (h_ - 1), 0);
-            double* re = real_ + at(v, 0);
-            double* im = imag_ + at(v, 0);
-            for (int u = w_ / 2 + 1; u < w_; ++u) re[u] = fromRe[w_ - u], im[u] = -fromIm[w_ - u];
+            const size_t from = at((h_ - v) & (h_ - 1), 0);
+            fast::mirrorRow(real_ + from, imag_ + from, real_ + at(v, 0), imag_ + at(v, 0), w_);
         }
     }
 

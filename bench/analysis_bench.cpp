@@ -260,6 +260,19 @@ void Fft_OpenCV(benchmark::State& st) {
     cv::Mat out;
     fftRun(st, [&] { cv::dft(in, out, cv::DFT_COMPLEX_OUTPUT); });
 }
+// The same with a new output each call, as QX_FFT gives its caller new arrays: the share of the
+// time that goes to fresh pages.
+void Fft_OpenCVNewOutput(benchmark::State& st) {
+    cv::setNumThreads(1);
+    const int n = static_cast<int>(st.range(0));
+    std::vector<uint8_t> p = fftPicture(n);
+    cv::Mat in;
+    cv::Mat(n, n, CV_8UC1, p.data()).convertTo(in, CV_64F);
+    fftRun(st, [&] {
+        cv::Mat out;
+        cv::dft(in, out, cv::DFT_COMPLEX_OUTPUT);
+    });
+}
 
 // ---- tone: histogram, equalisation, stretching, brightness, sharpening --------------------------
 
@@ -401,6 +414,7 @@ QX_BENCH(Canny_OpenCV);
 QX_BENCH(Fft_Qx)->Arg(512)->Arg(1024);
 QX_BENCH(Fft_FFTW)->Arg(512)->Arg(1024);
 QX_BENCH(Fft_OpenCV)->Arg(512)->Arg(1024);
+QX_BENCH(Fft_OpenCVNewOutput)->Arg(512)->Arg(1024);
 QX_BENCH(Histogram_Qx);
 QX_BENCH(Histogram_OpenCV);
 QX_BENCH(Equalize_Qx);

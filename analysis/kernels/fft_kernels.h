@@ -14,7 +14,10 @@ constexpr int kFftLanes = 8;
     /* In place, the radix-2 decimation-in-time passes of kFftLanes sequences of length n (a power \
        of two), given in bit-reversed order, giving their unnormalised forward transforms in       \
        natural order. cosines[k] = cos(2 pi k / n), sines[k] = sin(2 pi k / n) for k < n / 2. */   \
-    void fftLanes(double* re, double* im, int n, const double* cosines, const double* sines);
+    void fftLanes(double* re, double* im, int n, const double* cosines, const double* sines);      \
+    /* The columns past n / 2 of a row of the 2-D transform of real input from the row that        \
+       mirrors it: re[u] = fromRe[n - u], im[u] = -fromIm[n - u] for n / 2 < u < n. */             \
+    void mirrorRow(const double* fromRe, const double* fromIm, double* re, double* im, int n);
 
 namespace fast {
 QX_FFT_KERNELS

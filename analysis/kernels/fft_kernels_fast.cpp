@@ -85,4 +85,14 @@ QX_KERNEL void fftLanes(double* re, double* im, int n, const double* cosines, co
     }
 }
 
+// A reversed copy: vectorised with lane permutes where the clone has them. fromRe may be re (the
+// mirror of row 0 is row 0), so no restrict; the halves read and written never overlap.
+QX_KERNEL void mirrorRow(const double* fromRe, const double* fromIm, double* re, double* im, int n) {
+    const int first = n / 2 + 1;
+    for (int u = first; u < n; ++u) {
+        re[u] = fromRe[n - u];
+        im[u] = -fromIm[n - u];
+    }
+}
+
 }  // namespace qx::analysis::fast

@@ -25,4 +25,11 @@ void fftLanes(double* re, double* im, int n, const double* cosines, const double
     }
 }
 
+void mirrorRow(const double* fromRe, const double* fromIm, double* re, double* im, int n) {
+    for (int u = n / 2 + 1; u < n; ++u) {
+        re[u] = fromRe[n - u];
+        im[u] = -fromIm[n - u];
+    }
+}
+
 }  // namespace qx::analysis::scalar

@@ -113,5 +113,18 @@ TEST(FftTwins, LanesAgreeForEveryLength) {
     }
 }
 
+TEST(FftTwins, MirrorAgreesForEveryLength) {
+    for (int n = 1; n <= 2048; n *= 2) {
+        std::mt19937 rng(static_cast<unsigned>(n) + 5);
+        std::vector<double> fromRe(n), fromIm(n);
+        for (int i = 0; i < n; ++i) fromRe[i] = rng() % 1000 - 500.0, fromIm[i] = rng() % 1000 - 500.0;
+        std::vector<double> re(n, 3.5), im(n, 3.5), re2 = re, im2 = im;
+        fast::mirrorRow(fromRe.data(), fromIm.data(), re.data(), im.data(), n);
+        scalar::mirrorRow(fromRe.data(), fromIm.data(), re2.data(), im2.data(), n);
+        EXPECT_EQ(re, re2) << "n " << n;
+        EXPECT_EQ(im, im2) << "n " << n;
+    }
+}
+
 }  // namespace
 }  // namespace qx::analysis
