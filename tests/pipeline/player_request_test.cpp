@@ -10,11 +10,12 @@ namespace {
 // The player with its pending seek in view.
 class seek_probe_ct : public ffplay_ct {
 public:
-    // Runs `fn` while the read thread cannot take a seek (the seek lock is recursive, so the
-    // player's own calls from this thread still get it).
+    // Runs `fn` while the read thread cannot take a seek. Both locks are recursive, so the
+    // player's own calls from this thread still get them; taken in the player's order.
     template <class Fn>
     void with_seeks_held(Fn&& fn) {
-        sync_lock_guard hold(m_is.load()->seekLock);
+        sync_lock_guard delivery(m_deliveryLock);
+        sync_lock_guard seeks(m_is.load()->seekLock);
         fn();
     }
     bool pending() { return seek_pending(m_is); }
