@@ -109,7 +109,8 @@ std::optional<RunFailure> track_targets(const FrameStore& store, int first, int 
         std::vector<std::jthread> workers;
         for (unsigned i = 0; i < threads; ++i)
             workers.emplace_back([&] {
-                while (const TrackRun* r = queue.next()) walk(*r, store, first, scale, targets, input, queue, sightings);
+                while (const TrackRun* r = queue.next())
+                    walk(*r, store, first, scale, targets, input, queue, sightings);
             });
         while (queue.done() < total && !queue.stopped()) {
             if (progress) progress(queue.done(), total);

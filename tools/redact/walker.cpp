@@ -6,7 +6,8 @@ namespace {
 qx_bitmap_st bitmap_of(const BgrImage& img) {
     qx_bitmap_st b{};
     // The trackers only read the frame.
-    QX_BMP_SetInfo(&b, img.width, img.height, 24, static_cast<int>(img.stride()), const_cast<uint8_t*>(img.pixels.data()));
+    QX_BMP_SetInfo(&b, img.width, img.height, 24, static_cast<int>(img.stride()),
+                   const_cast<uint8_t*>(img.pixels.data()));
     return b;
 }
 
