@@ -99,8 +99,8 @@ int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     const int w = templateWidth_ + 2 * pad, h = templateHeight_ + 2 * pad;
     const Features around = sampled(frame, {box_.cx - w / (2 * sx), box_.cy - h / (2 * sy), w / sx, h / sy}, w, h);
     colours_.learn(around, pad, pad, templateWidth_, templateHeight_);
-    anchorLook_ = qx::tracker::cropped(around, pad, pad, templateWidth_, templateHeight_);
-    look_ = anchorLook_;
+    look_ = qx::tracker::cropped(around, pad, pad, templateWidth_, templateHeight_);
+    anchorModel_ = qx::tracker::zeroMean(look_);
     model_ = qx::tracker::zeroMean(look_);
     seen_ = box_;
     vx_ = vy_ = 0;
@@ -181,7 +181,7 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestOfSizes(const FrameView& frame
         Candidate c = bestAt(frame, px, py, box_.width * widths[k], box_.height * heights[k], pad, reach);
         // Judged against the anchor's look too: the adapted template follows a size that lags.
         const double anchored = qx::tracker::correlationCoefficient(
-            qx::tracker::cropped(c.window, c.kx, c.ky, templateWidth_, templateHeight_), anchorLook_);
+            qx::tracker::cropped(c.window, c.kx, c.ky, templateWidth_, templateHeight_), anchorModel_);
         const double prior = k == 0 ? 1.0 : k < 3 ? kScalePrior : kShapePrior;
         const double fit = (c.correlation + kAnchorSizeShare * anchored) * prior;
         if (fit > bestFit) {
@@ -194,7 +194,7 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestOfSizes(const FrameView& frame
 
 qx_V4Tracking_ct::Verdict qx_V4Tracking_ct::judge(const Candidate& best, const Features& found, double reach) const {
     Verdict v;
-    v.appearance = std::max(0.0f, 0.5f * qx::tracker::correlationCoefficient(found, anchorLook_) +
+    v.appearance = std::max(0.0f, 0.5f * qx::tracker::correlationCoefficient(found, anchorModel_) +
                                       0.5f * colours_.anchorLikeness(found));
     v.ambiguity = best.score > 0 ? std::clamp(best.rival / best.score, 0.0, 1.0) : 1.0;
     const double combined = (1 - kColourShare) * best.correlation + kColourShare * best.colour;

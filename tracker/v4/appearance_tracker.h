@@ -73,8 +73,8 @@ private:
     qx::tracker::FrameReader reader_;
     int frameWidth_ = 0, frameHeight_ = 0;
     int templateWidth_ = 0, templateHeight_ = 0;
-    qx::tracker::Features anchorLook_;  // template-sized picture at Init
-    qx::tracker::Features look_;        // adapted since
+    qx::tracker::ZeroMeanTemplate anchorModel_;  // the template-sized picture of Init, less its means
+    qx::tracker::Features look_;                 // the template-sized picture, adapted since
     qx::tracker::ZeroMeanTemplate model_;
     qx::tracker::ColourModel colours_;
     Box box_{};   // the target as last reported

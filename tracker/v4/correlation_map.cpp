@@ -89,8 +89,8 @@ void normalisedCorrelation(const Features& picture, const ZeroMeanTemplate& t, S
     }
 }
 
-float correlationCoefficient(const Features& a, const Features& b) {
-    const ZeroMeanTemplate za = zeroMean(a), zb = zeroMean(b);
+float correlationCoefficient(const Features& a, const ZeroMeanTemplate& zb) {
+    const ZeroMeanTemplate za = zeroMean(a);
     if (za.norm == 0 || zb.norm == 0) return 0.0f;
     double ab = 0;
     for (int ch = 0; ch < kFeatureChannels; ++ch)

@@ -30,7 +30,7 @@ struct ScoreMap {
 // size); 0 where the placement or the template is flat.
 void normalisedCorrelation(const Features& picture, const ZeroMeanTemplate& t, ScoreMap* out);
 
-// Correlation coefficient of two pictures of the same size; 0 where either is flat.
-float correlationCoefficient(const Features& a, const Features& b);
+// Correlation coefficient of a picture with a template of its size; 0 where either is flat.
+float correlationCoefficient(const Features& a, const ZeroMeanTemplate& b);
 
 }  // namespace qx::tracker
