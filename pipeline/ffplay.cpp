@@ -222,6 +222,13 @@ int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
         // Pictures are converted only when delivered: straight from the decoded frame.
         result = ff_convert_frame(&is->sws, slot.frame.get(), m_picture.get());
     }
+    if (result < 0) {
+        // The picture still holds the frame before: it must not be taken for this one.
+        QXL_TraceA(nullptr, 0, "ffplay.deliver(%s): frame %d cannot be converted (%d)\r\n", is->filename.c_str(),
+                   slot.fno, result);
+        m_frameDelivered.Signal();
+        return result;
+    }
     m_curSerial = slot.serial;
     m_curPts = slot.pts;
     m_curPos = slot.pos;

@@ -79,6 +79,8 @@ public:
     int frame_number(stream_state_st* is, const AVFrame* frame);
     int queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int serial);
     void toggle_pause(stream_state_st* is, bool pause);
+    // Puts the slot's picture into the output picture and makes it the one shown. A picture that
+    // cannot be converted is not shown: display and the output picture keep the frame before.
     int deliver(stream_state_st* is, frame_slot_st& slot);
     // At the end of the stream: the count becomes what was decoded. False when the index came
     // from the file and claims frames after the end (it must be rebuilt).

@@ -1,5 +1,6 @@
-// Requests for the frame already shown: they cancel a seek still pending for an earlier request,
-// and leave the seeks of the index alone.
+// What a request shows: a request for the frame already shown cancels a seek still pending for an
+// earlier request and leaves the seeks of the index alone; a frame that cannot be converted is
+// never shown in place of the picture before.
 #include "deadline.h"
 #include "player_fixture.h"
 
@@ -55,6 +56,34 @@ TEST(player_request_test, a_request_for_the_shown_frame_keeps_the_seek_that_resu
     });
     EXPECT_EQ(qx_test::wait_for_index(player), -frames);
     EXPECT_EQ(qx_test::fetch_frame(player, frames - 1), frames - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The player whose delivery step a test can hand a slot of its own.
+class delivery_probe_ct : public ffplay_ct {
+public:
+    int deliver_slot(frame_slot_st& slot) { return deliver(m_is, slot); }
+};
+
+TEST(player_request_test, a_frame_that_cannot_be_converted_is_not_shown) {
+    const std::string path = qx_test::private_media("gop12_bframes.mp4");
+    delivery_probe_ct player;
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    ASSERT_EQ(qx_test::fetch_frame(player, 3), 3);
+    // A frame in a pixel format the scaler cannot read (a hardware surface).
+    frame_slot_st slot;
+    slot.frame.reset(av_frame_alloc());
+    slot.frame->width = 320;
+    slot.frame->height = 240;
+    slot.frame->format = AV_PIX_FMT_VAAPI;
+    slot.fno = 77;
+    EXPECT_LT(player.deliver_slot(slot), 0);
+    EXPECT_EQ(player.display(), 3) << "frame 3 is still the picture";
+    const qx_bitmap_st info = player.GetPictureInfo();
+    EXPECT_EQ(qx_test::media::read_frame_number(info.data, info.width, info.height, info.bytePerLine), 3);
 }
 
 }  // namespace
