@@ -2,9 +2,9 @@
 
 #include "platform/ipc_dir.h"
 #include "platform/named_pipe.h"
+#include "platform/stream_io.h"
 
 #include <cerrno>
-#include <unistd.h>
 
 using namespace qx::support;
 
@@ -39,16 +39,13 @@ int ipc_pipeServer_ct::flush(int timeoutMs) {
 int ipc_pipeServer_ct::available() { return m_connection < 0 ? -ENOTCONN : np_available(m_connection); }
 
 void ipc_pipeServer_ct::disconnect() {
-    if (m_connection >= 0) ::close(m_connection);
+    io_close(m_connection);
     m_connection = -1;
 }
 
 void ipc_pipeServer_ct::close() {
     disconnect();
-    if (m_listener >= 0) {
-        ::close(m_listener);
-        ::unlink(m_path.c_str());
-    }
+    np_close(m_listener, m_path);
     m_listener = -1;
     m_path.clear();
 }

@@ -1,8 +1,10 @@
 #include "named_pipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sched.h>
@@ -19,6 +21,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 constexpr int kBacklog = 4;
+constexpr auto kConnectRetryPause = std::chrono::milliseconds(100);
 
 bool make_address(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -30,18 +33,27 @@ bool make_address(const std::string& path, sockaddr_un& address) {
 
 int new_socket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
-// 0 and a connection, or the errno of one attempt.
+// 0 and a (blocking) connection, or the errno of one attempt; EAGAIN when the server's queue is
+// full (a blocking connect would wait for room without limit).
 int connect_once(const sockaddr_un& address, int& fd) {
-    fd = new_socket();
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return errno;
     int rc;
     do rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (rc != 0 && errno == EINTR);
-    if (rc == 0) return 0;
+    if (rc == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return 0;
     const int error = errno;
     ::close(fd);
     fd = -1;
     return error;
+}
+
+// The process at the other end runs as our user (and, when expectedPid > 0, is that process).
+bool peer_is_ours(int fd, pid_t expectedPid) {
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+    return peer.uid == ::geteuid() && (expectedPid <= 0 || peer.pid == expectedPid);
 }
 
 clock_type::time_point deadline_after(int timeoutMs) {
@@ -87,6 +99,12 @@ int np_listen(const std::string& path, mode_t mode, int& listenFd) {
     return EADDRINUSE;
 }
 
+void np_close(int listenFd, const std::string& path) {
+    if (listenFd < 0) return;
+    ::close(listenFd);
+    ::unlink(path.c_str());
+}
+
 int np_accept(int listenFd, int timeoutMs, pid_t expectedPid, int cancelFd, int& connectionFd) {
     connectionFd = -1;
     const auto deadline = deadline_after(timeoutMs);
@@ -106,14 +124,33 @@ int np_accept(int listenFd, int timeoutMs, pid_t expectedPid, int cancelFd, int&
             if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
             return errno;
         }
-        ucred peer {};
-        socklen_t length = sizeof peer;
-        const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
-        if (known && peer.uid == ::geteuid() && (expectedPid <= 0 || peer.pid == expectedPid)) {
+        if (peer_is_ours(fd, expectedPid)) {
             connectionFd = fd;
             return 0;
         }
         ::close(fd);  // not the client we wait for
+    }
+}
+
+int np_connect(const std::string& path, int timeoutMs, int& connectionFd) {
+    connectionFd = -1;
+    sockaddr_un address;
+    if (!make_address(path, address)) return ENAMETOOLONG;
+    const auto deadline = deadline_after(timeoutMs);
+    for (;;) {
+        int fd = -1;
+        const int rc = connect_once(address, fd);
+        if (rc == 0) {
+            if (!peer_is_ours(fd, 0)) {
+                ::close(fd);  // someone else holds the name: never talk to an impostor
+                return EACCES;
+            }
+            connectionFd = fd;
+            return 0;
+        }
+        const bool absentOrBusy = rc == ENOENT || rc == ECONNREFUSED || rc == EAGAIN;
+        if (!absentOrBusy || clock_type::now() >= deadline) return rc;
+        std::this_thread::sleep_for(std::min<clock_type::duration>(kConnectRetryPause, deadline - clock_type::now()));
     }
 }
 

@@ -13,10 +13,18 @@ namespace qx::support {
 // a socket is left alone (EEXIST). 0 and the descriptor, or the errno.
 int np_listen(const std::string& path, mode_t mode, int& listenFd);
 
+// Stops serving: closes the listening socket and removes it from the ipc dir.
+void np_close(int listenFd, const std::string& path);
+
 // Waits up to timeoutMs (-1: no limit) for a client of our own user and, when expectedPid > 0, of
 // that process; other clients are closed and waiting goes on. Returns early with ECANCELED when
 // `cancelFd` (>= 0) becomes readable. 0 and the connection, ETIMEDOUT, ECANCELED or the errno.
 int np_accept(int listenFd, int timeoutMs, pid_t expectedPid, int cancelFd, int& connectionFd);
+
+// Connects to the server of `path`, trying again every 100 ms while it is absent or busy, until
+// timeoutMs has passed (0: one try). A server of another user is refused (EACCES). 0 and the
+// connection, or the errno of the last try.
+int np_connect(const std::string& path, int timeoutMs, int& connectionFd);
 
 // Sends all bytes, waiting up to timeoutMs (-1: no limit) for the peer to make room. 0, ETIMEDOUT,
 // or the errno (EPIPE / ECONNRESET: the peer has gone).

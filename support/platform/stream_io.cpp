@@ -70,6 +70,10 @@ long io_readSome(int fd, void* data, std::size_t size) {
     }
 }
 
+void io_close(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
 void io_shutdown(int fd) { ::shutdown(fd, SHUT_RDWR); }
 
 }  // namespace qx::support

@@ -19,6 +19,8 @@ io_result_st io_readAll(int fd, void* data, std::size_t size);
 // One receive of at most `size` bytes, resumed after interruptions: the count (0: the peer closed),
 // or -errno.
 long io_readSome(int fd, void* data, std::size_t size);
+// Closes a descriptor of ours (nothing for -1).
+void io_close(int fd);
 // Ends both directions of a socket's connection; the descriptor stays open. Nothing for others.
 void io_shutdown(int fd);
 

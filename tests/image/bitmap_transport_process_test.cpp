@@ -2,7 +2,7 @@
 
 #include <qx/image/bitmap_ipc.h>
 #include <qx/image/bitmap_transport.h>
-#include <qx/support/ipc_transfer.h>
+#include <qx/support/ipc_pipe.h>
 #include <qx_test/forked_child.h>
 
 #include <gtest/gtest.h>
@@ -76,23 +76,24 @@ const shape_st kCut {640, 480, 24, 0};
 
 }  // namespace
 
-TEST(BitmapTransportProcesses, HandleRecordsOfEveryShapeAndAVanishingPeer) {
-    socket_pair_ct pair;
+TEST(BitmapTransportProcesses, PipeRecordsOfEveryShapeAndAVanishingPeer) {
     forked_child_ct sender([&](int) {
-        pair.closeEnd(0);
+        ipc_pipe_ct pipe;
+        if (!pipe.create(L"bitmaps") || !pipe.waitToConnect()) return 2;
         return send_all(
             [&](const qx_bitmap_st& bmp, const std::vector<std::uint8_t>* raw = nullptr, std::size_t rawBytes = 0) {
-                if (raw) return QX_IPC_Write(pair.handle(1), raw->data(), static_cast<std::uint32_t>(rawBytes)) == rawBytes ? 0 : 1;
-                return QX_BMP_ipcWrite(pair.handle(1), &bmp);
+                if (raw) return pipe.write(raw->data(), static_cast<std::uint32_t>(rawBytes));
+                return QX_BMP_ipcWrite(pipe, &bmp);
             },
             &kCut);
     });
-    pair.closeEnd(1);
+    ipc_pipe_ct pipe;
+    ASSERT_EQ(pipe.open(L"bitmaps", 1, kGenerousMs), 1);
     ipc_bitmap_ct object;
-    receive_all([&](std::size_t) -> const qx_bitmap_st* { return object.ipcReadFrom(pair.handle(0)) == 0 ? &object : nullptr; });
-    const int cut = object.ipcReadFrom(pair.handle(0));
-    EXPECT_LT(cut, 0) << "a record cut by the sender's end is a negative result";
-    EXPECT_EQ(cut, static_cast<int>((12 + 640 * 480 * 3) / 2 - (12 + 640 * 480 * 3)));
+    receive_all([&](std::size_t) -> const qx_bitmap_st* { return object.ipcReadFrom(pipe) == 0 ? &object : nullptr; });
+    const int cut = object.ipcReadFrom(pipe);
+    EXPECT_EQ(cut, static_cast<int>((12 + 640 * 480 * 3) / 2 - (12 + 640 * 480 * 3)))
+        << "a record cut by the sender's end is a negative result";
     EXPECT_EQ(sender.wait(), 0);
 }
 
