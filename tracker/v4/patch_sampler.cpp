@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace qx::tracker {
 namespace {
@@ -47,28 +48,35 @@ void samplePatch(const FrameView& frame, const RegionF& region, int width, int h
     // Horizontal pass over every source row the region touches.
     const int sourceRows = rowHi - rowLo;
     std::vector<float> hb(static_cast<size_t>(sourceRows) * width), hg(hb.size()), hr(hb.size());
+    // Byte offset of every column tap's source pixel in a row, clamped to the frame.
     const int bpp = frame.bytesPerPixel;
+    std::vector<int64_t> at(cols.weights.size());
+    for (int j = 0; j < width; ++j)
+        for (int k = 0; k < cols.count[j]; ++k)
+            at[static_cast<size_t>(cols.offset[j]) + k] = int64_t{clampIndex(cols.first[j] + k, frame.width)} * bpp;
     for (int sr = 0; sr < sourceRows; ++sr) {
         const uint8_t* line = frame.data + clampIndex(rowLo + sr, frame.height) * frame.stride;
         float* ob = &hb[static_cast<size_t>(sr) * width];
         float* og = &hg[static_cast<size_t>(sr) * width];
         float* orr = &hr[static_cast<size_t>(sr) * width];
         for (int j = 0; j < width; ++j) {
-            float b = 0, g = 0, r = 0;
             const float* w = &cols.weights[cols.offset[j]];
-            for (int k = 0; k < cols.count[j]; ++k) {
-                const uint8_t* p = line + static_cast<int64_t>(clampIndex(cols.first[j] + k, frame.width)) * bpp;
-                if (bpp == 1) {
-                    b += w[k] * p[0];
-                } else {
+            const int64_t* source = &at[cols.offset[j]];
+            float b = 0, g = 0, r = 0;
+            if (bpp == 1) {
+                for (int k = 0; k < cols.count[j]; ++k) b += w[k] * line[source[k]];
+                g = r = b;
+            } else {
+                for (int k = 0; k < cols.count[j]; ++k) {
+                    const uint8_t* p = line + source[k];
                     b += w[k] * p[0];
                     g += w[k] * p[1];
                     r += w[k] * p[2];
                 }
             }
             ob[j] = b;
-            og[j] = bpp == 1 ? b : g;
-            orr[j] = bpp == 1 ? b : r;
+            og[j] = g;
+            orr[j] = r;
         }
     }
     out->width = width;
