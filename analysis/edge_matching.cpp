@@ -33,7 +33,8 @@ private:
     qx_bitmap_st bmp_{};
 };
 
-// The frame in the working space: itself when it has the working size, else a resized copy.
+// The frame in the working space: itself when it has the working size, else a resized copy. Used
+// by one call.
 class WorkingFrame {
 public:
     explicit WorkingFrame(const qx_bitmap_st* frame) : frame_(frame) {
