@@ -16,6 +16,8 @@ public:
     uint8_t next() { return m_pos < m_size ? m_data[m_pos++] : 0; }
     // A small signed value: -range .. range (range < 128).
     int small(int range) { return static_cast<int>(next() % (2 * range + 1)) - range; }
+    // 0 .. n - 1 from two bytes (n >= 1).
+    int below(int n) { return ((next() << 8) | next()) % n; }
 
 private:
     const uint8_t* m_data;
@@ -34,15 +36,20 @@ public:
             return special && b % 4 == 0 ? special : b % maxSide + 1;
         };
         const int width = side(), height = side();
-        const int bits = kDepths[in.next() % 4];
+        fill(in, width, height, kDepths[in.next() % 4]);
+    }
+    // The given geometry and depth; pixels from the input.
+    fuzz_bitmap_ct(fuzz_bytes_ct& in, int width, int height, int bits) { fill(in, width, height, bits); }
+    qx_bitmap_st* bmp() { return &m_bmp; }
+
+private:
+    void fill(fuzz_bytes_ct& in, int width, int height, int bits) {
         const int line = ((bits + 7) / 8) * width + in.next() % 3;
         m_pixels.resize(static_cast<size_t>(line) * height);
         for (uint8_t& p : m_pixels) p = in.next();
         QX_BMP_SetInfo(&m_bmp, width, height, bits, line, m_pixels.data());
     }
-    qx_bitmap_st* bmp() { return &m_bmp; }
 
-private:
     std::vector<uint8_t> m_pixels;
     qx_bitmap_st m_bmp{};
 };

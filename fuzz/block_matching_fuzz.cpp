@@ -34,13 +34,28 @@ void fuzzSad(fuzz_bytes_ct& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_bytes_ct in(data, size);
     fuzzSad(in);
-    fuzz_bitmap_ct frame(in, 300, kWorkSide), templ(in, 80), score(in, 300, kWorkSide);
-    const qx_rect_st target{in.small(100) + frame.bmp()->width / 3, in.small(100) + frame.bmp()->height / 3, in.small(100),
-                            in.small(100)};
+    fuzz_bitmap_ct frame(in, 300, kWorkSide);
+    const int fw = frame.bmp()->width, fh = frame.bmp()->height;
+    // Mostly a target inside the frame, sometimes one reaching out of it.
+    qx_rect_st target{in.below(fw), in.below(fh), 0, 0};
+    target.width = in.below(fw - target.x) + 1 + (in.next() % 8 == 0 ? in.small(20) : 0);
+    target.height = in.below(fh - target.y) + 1 + (in.next() % 8 == 0 ? in.small(20) : 0);
+    // Mostly the template the caller should give (8-bit, the target's size in the working
+    // space) and a score picture of the frame's depth; sometimes anything.
+    qx_rect_st scaled = target;
+    if (fw != kWorkSide || fh != kWorkSide) {
+        qx_scaleRect(&scaled, &target, static_cast<float>(kWorkSide) / fw, static_cast<float>(kWorkSide) / fh);
+    }
+    const bool fitting = in.next() % 4 != 0;
+    fuzz_bitmap_ct templ = fitting ? fuzz_bitmap_ct(in, std::clamp(scaled.width, 1, 300), std::clamp(scaled.height, 1, 300), 8)
+                                   : fuzz_bitmap_ct(in, 80);
+    fuzz_bitmap_ct score = in.next() % 4 != 0 ? fuzz_bitmap_ct(in, kWorkSide, kWorkSide, frame.bmp()->bitPerPixel)
+                                              : fuzz_bitmap_ct(in, 300, kWorkSide);
     const int init = QX_BMA_EdgeExactlyMatchingInit(frame.bmp(), templ.bmp(), &target);
     fuzz_check(init <= 0);
     qx_point_st best{};
     const int share = QX_BMA_EdgeExactlyMatching(frame.bmp(), templ.bmp(), score.bmp(), &target, &best, 0);
     fuzz_check(share <= 1000);
+    if (share > 0) fuzz_check(best.x >= 0 && best.y >= 0 && best.x < fw && best.y < fh);
     return 0;
 }

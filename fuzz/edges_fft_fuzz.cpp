@@ -41,17 +41,27 @@ void fuzzFft(fuzz_bytes_ct& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_bytes_ct in(data, size);
-    fuzz_bitmap_ct src(in, kMaxSide), dst(in, kMaxSide);
+    fuzz_bitmap_ct src(in, kMaxSide);
+    const int w = src.bmp()->width, h = src.bmp()->height;
+    // Mostly destinations that fit (a little larger), sometimes anything.
+    auto destination = [&](int bits) {
+        return in.next() % 4 != 0 ? fuzz_bitmap_ct(in, w + in.next() % 3, h + in.next() % 3, bits) : fuzz_bitmap_ct(in, kMaxSide);
+    };
+    fuzz_bitmap_ct dst = destination(src.bmp()->bitPerPixel);
     QX_EDA_Sobel(src.bmp(), dst.bmp());
     QX_EDA_Prewitt(src.bmp(), dst.bmp());
     QX_EDA_Roberts(src.bmp(), dst.bmp());
-    const qx_rect_st roi{in.small(5) + src.bmp()->width / 4, in.small(5) + src.bmp()->height / 4, in.small(kMaxSide),
-                         in.small(kMaxSide)};
+    fuzz_bitmap_ct edges = destination(8);
+    // Mostly a rectangle inside the source, sometimes one across or outside it.
+    qx_rect_st roi{in.below(w), in.below(h), 0, 0};
+    roi.width = in.below(w - roi.x) + 1;
+    roi.height = in.below(h - roi.y) + 1;
+    if (in.next() % 4 == 0) roi = {roi.x + in.small(5), roi.y + in.small(5), roi.width + in.small(5), roi.height + in.small(5)};
     const int high = in.next() * 8, low = in.next() * 8;
-    if (QX_EDA_Canny(src.bmp(), dst.bmp(), &roi, high, low) == 0)
+    if (QX_EDA_Canny(src.bmp(), edges.bmp(), &roi, high, low) == 0)
         for (int y = roi.y; y < roi.y + roi.height; ++y)
             for (int x = roi.x; x < roi.x + roi.width; ++x) {
-                const uint8_t v = dst.bmp()->data[static_cast<ptrdiff_t>(y) * dst.bmp()->bytePerLine + x];
+                const uint8_t v = edges.bmp()->data[static_cast<ptrdiff_t>(y) * edges.bmp()->bytePerLine + x];
                 fuzz_check(v == 0 || v == 255);
             }
     fuzzFft(in);
