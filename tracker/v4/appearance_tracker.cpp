@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kTemplateSide = 32;     // templates hold about 32 x 32 samples for a large target,
 constexpr double kMaxEnlarge = 1;        // and a small one at its own resolution (cheaper, no worse)
-constexpr int kMinTemplateSide = 6;
+constexpr int kMinTemplateSide = 6;      // samples a side at least (a tiny target is enlarged to it)
 constexpr double kSearchReach = 0.35;    // the window reaches this share of the template's side beyond it
 constexpr int kMaxWidening = 12;         // frames missed after which the window stops growing
 constexpr double kScaleStep = 1.04;      // sizes tried: one step smaller, the same, one step larger,
@@ -101,7 +101,7 @@ int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     colours_.learn(around, pad, pad, templateWidth_, templateHeight_);
     look_ = qx::tracker::cropped(around, pad, pad, templateWidth_, templateHeight_);
     anchorModel_ = qx::tracker::zeroMean(look_);
-    model_ = qx::tracker::zeroMean(look_);
+    model_ = anchorModel_;
     seen_ = box_;
     vx_ = vy_ = 0;
     sightings_ = 0;

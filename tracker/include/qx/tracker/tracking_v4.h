@@ -1,10 +1,10 @@
-/* Appearance tracker for real footage. Init learns how a target rectangle looks (its grey-level
- * template and its colours against its surroundings); each Search finds it in another frame by
- * normalised correlation and colour likelihood over a window around the position its motion
- * predicts, at three scales, and reports how sure it is. The box follows the target's size; the
- * learned look adapts slowly while the target is found and is checked against the look learned at
- * Init, so that drift onto a look-alike or an occluder lowers the confidence instead of moving the
- * model.
+/* Appearance tracker for real footage. Init learns how a target rectangle looks (a template of its
+ * brightness and colour differences, and its colours against its surroundings); each Search finds
+ * it in another frame by normalised correlation and colour likelihood over a window around the
+ * position its motion predicts, at a few sizes and widths, and reports how sure it is. The box
+ * follows the target's size and width; the learned look adapts slowly while the target is clearly
+ * found and is checked against the look learned at Init, so that drift onto a look-alike or an
+ * occluder lowers the confidence instead of moving the model.
  *
  * Frames may come in any order the host likes (forward, or backward from a later anchor): the
  * motion model only assumes that consecutive Searches see neighbouring frames.
