@@ -1,7 +1,7 @@
 """Frame-exact video access, target tracking and redaction."""
 
 from types import TracebackType
-from typing import Iterable, Iterator, Optional, Tuple, Type, Union, overload
+from typing import Callable, Iterable, Iterator, Optional, Tuple, Type, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -58,6 +58,8 @@ class RedactResult:
     @property
     def unsure(self) -> bool: ...
 
-def redact(input: str, output: str, targets: Iterable[Union[str, Tuple[int, ...]]], **options: object) -> RedactResult:
+def redact(input: str, output: str, targets: Iterable[Union[str, Tuple[int, ...]]],
+           progress: Optional[Callable[[str, int, int], object]] = None, **options: object) -> RedactResult:
     """Writes a copy of `input` with each target covered, as the qx-redact program does.
-    Options are its long options with '_' for '-' (tracks=..., fail_secure=True, crf=20)."""
+    Options are its long options with '_' for '-' (tracks=..., fail_secure=True, crf=20);
+    progress(stage, done, total) hears each pass a few times a second."""

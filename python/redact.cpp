@@ -78,11 +78,28 @@ struct RedactResult {
     bool unsure() const { return exit_code == qx_redact::kExitUnsure; }
 };
 
+// Calls `progress(stage, done, total)` from the run's threads. The callable is borrowed: the caller
+// keeps it alive for the run, so no reference is dropped without the GIL.
+qx_redact::ProgressObserver observer_of(const py::object& progress) {
+    if (progress.is_none()) return {};
+    if (!PyCallable_Check(progress.ptr())) throw py::type_error("progress must be callable");
+    PyObject* callable = progress.ptr();
+    return [callable](const std::string& stage, long long done, long long total) {
+        py::gil_scoped_acquire locked;
+        PyObject* result = PyObject_CallFunction(callable, "sLL", stage.c_str(), done, total);
+        // The run goes on whatever the callback does; its error is shown, as Python shows errors
+        // of callbacks it cannot raise into.
+        if (!result) PyErr_WriteUnraisable(callable);
+        Py_XDECREF(result);
+    };
+}
+
 RedactResult redact(const std::string& input, const std::string& output, const py::iterable& targets,
-                    const py::kwargs& options) {
-    const qx_redact::ParseResult parsed = qx_redact::parse_arguments(command_line(input, output, targets, options));
+                    const py::object& progress, const py::kwargs& options) {
+    qx_redact::ParseResult parsed = qx_redact::parse_arguments(command_line(input, output, targets, options));
     if (parsed.outcome != qx_redact::ParseOutcome::run)
         throw py::value_error(parsed.error.empty() ? "these options do not describe a run" : parsed.error);
+    parsed.options.on_progress = observer_of(progress);
     MessageBuffer messages;
     if (!messages.stream()) throw std::bad_alloc();
     int code;
@@ -107,11 +124,13 @@ void add_redact(py::module_& m) {
         .def_readonly("messages", &RedactResult::messages, "The run's summary lines.")
         .def_property_readonly("unsure", &RedactResult::unsure,
                                "True when some frames of a target were uncertain or lost (see messages).");
-    m.def("redact", &redact, py::arg("input"), py::arg("output"), py::arg("targets"), R"doc(
+    m.def("redact", &redact, py::arg("input"), py::arg("output"), py::arg("targets"), py::arg("progress") = py::none(),
+          R"doc(
 Writes a copy of `input` to `output` with each target covered, as the qx-redact program does.
 A target is (x, y, w, h), (x, y, w, h, frame), or --target text ("ID:X,Y,W,H@FRAME"). Keyword
 options are the program's long options with '_' for '-': tracks="t.csv", fail_secure=True,
-crf=20, quiet=True. Raises ValueError for bad options and qx.Error (its code is the program's exit
+crf=20, quiet=True. progress(stage, done, total) hears each pass ("reading", "tracking",
+"writing") a few times a second. Raises ValueError for bad options and qx.Error (its code is the program's exit
 code) when the run fails; a run with unsure frames returns with result.unsure set.)doc");
 }
 

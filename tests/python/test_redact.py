@@ -19,7 +19,11 @@ def sample(tmp_path_factory):
 def test_a_run_writes_the_video_and_its_tracks(sample, tmp_path):
     clip, box = sample
     out, tracks = tmp_path / "out.mp4", tmp_path / "tracks.csv"
-    result = qx.redact(clip, str(out), [box], tracks=str(tracks), preset="ultrafast", quiet=True)
+    heard = []
+    result = qx.redact(clip, str(out), [box], progress=lambda *p: heard.append(p), tracks=str(tracks),
+                       preset="ultrafast", quiet=True)
+    assert heard and heard[-1] == ("writing", 60, 60)
+    assert all(done <= total for _, done, total in heard)
     assert result.exit_code in (0, 6) and result.unsure == (result.exit_code == 6)
     with qx.Video(clip) as source, qx.Video(str(out)) as redacted:
         assert redacted.size == source.size

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "progress.h"
 #include "rect.h"
 
 namespace qx_redact {
@@ -36,6 +37,7 @@ struct RedactOptions {
     bool fail_secure = false;
     bool force = false;
     bool quiet = false;
+    ProgressObserver on_progress;  // for a host that runs the job in-process (the Python module)
 };
 
 enum class ParseOutcome { run, help, version, error };

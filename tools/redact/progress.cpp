@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kBarRedrawSeconds = 0.1;    // smooth enough, and cheap on a slow terminal
 constexpr double kLineEverySeconds = 5.0;    // a log file gets a line now and then, not per frame
+constexpr double kObserverEverySeconds = 0.2; // an observer may be slow (a Python callback)
 constexpr int kBarWidth = 30;
 
 double monotonic_seconds() {
@@ -36,12 +37,14 @@ std::string format_duration(double seconds) {
 }
 
 ProgressReporter::ProgressReporter(std::FILE* out, ProgressStyle style, long long total_frames, Clock clock,
-                                   std::string stage)
+                                   std::string stage, ProgressObserver observer)
     : m_out(out),
       m_style(style),
       m_total(total_frames),
       m_clock(clock ? std::move(clock) : Clock(monotonic_seconds)),
+      m_stage_name(stage),
       m_stage(stage.empty() ? stage : stage + ": "),
+      m_observer(std::move(observer)),
       m_start(m_clock()),
       // A log gets its first line after a few seconds, when the rate means something.
       m_last_shown(style == ProgressStyle::lines ? m_start : -1e9) {}
@@ -74,9 +77,13 @@ std::string ProgressReporter::bar_line() const {
 
 void ProgressReporter::update(long long done) {
     m_done = done;
-    if (m_style == ProgressStyle::silent) return;
     const double now = m_clock();
     const bool last = done >= m_total;
+    if (m_observer && (last || now - m_last_heard >= kObserverEverySeconds)) {
+        m_observer(m_stage_name, done, m_total);
+        m_last_heard = now;
+    }
+    if (m_style == ProgressStyle::silent) return;
     if (m_style == ProgressStyle::bar) {
         if (!last && now - m_last_shown < kBarRedrawSeconds) return;
         // \33[K clears what a longer earlier line left behind.

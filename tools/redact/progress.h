@@ -11,6 +11,10 @@ namespace qx_redact {
 
 enum class ProgressStyle { bar, lines, silent };
 
+// Hears a run's progress beside what is shown: the pass ("reading", "tracking", "writing"), frames
+// done and frames in the pass, a few times a second and at the end of each pass.
+using ProgressObserver = std::function<void(const std::string& stage, long long done, long long total)>;
+
 // The style a run uses: silent when quiet, else a bar when `stream` is a terminal.
 ProgressStyle progress_style_for(std::FILE* stream, bool quiet);
 
@@ -23,7 +27,7 @@ public:
 
     // `stage` names the pass when a run makes several ("tracking"); it leads each line.
     ProgressReporter(std::FILE* out, ProgressStyle style, long long total_frames, Clock clock = {},
-                     std::string stage = {});
+                     std::string stage = {}, ProgressObserver observer = {});
     ~ProgressReporter();
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -44,9 +48,12 @@ private:
     ProgressStyle m_style;
     long long m_total;
     Clock m_clock;
+    std::string m_stage_name;
     std::string m_stage;
+    ProgressObserver m_observer;
     double m_start;
     double m_last_shown;
+    double m_last_heard = -1e9;
     long long m_done = 0;
     bool m_bar_open = false;
 };

@@ -206,7 +206,7 @@ std::optional<Failure> Run::analyse(VideoReader& in) {
     if (stored_last > m_first) {
         const int count = stored_last - m_first + 1;
         if (!store.open(scale.width(), scale.height(), m_first, count, &error)) return Failure{kExitFailure, error};
-        ProgressReporter reading(m_err, style(), count, {}, "reading");
+        ProgressReporter reading(m_err, style(), count, {}, "reading", m_o.on_progress);
         BgrImage small;
         for (int n = m_first; n <= stored_last; ++n) {
             if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
@@ -221,7 +221,7 @@ std::optional<Failure> Run::analyse(VideoReader& in) {
     std::optional<ProgressReporter> tracking;
     const auto heard = [&](long long done, long long total) {
         if (total == 0) return;
-        if (!tracking) tracking.emplace(m_err, style(), total, ProgressReporter::Clock{}, "tracking");
+        if (!tracking) tracking.emplace(m_err, style(), total, ProgressReporter::Clock{}, "tracking", m_o.on_progress);
         tracking->update(done);
     };
     return track_targets(store, m_first, m_last, scale, m_targets, m_o.input, heard, &m_table);
@@ -234,7 +234,7 @@ Rect Run::cover_of(size_t target, int n) const {
 
 // The second pass: the video decoded again and written with every cover the tracking found.
 std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
-    ProgressReporter writing(m_err, style(), in.frame_count(), {}, "writing");
+    ProgressReporter writing(m_err, style(), in.frame_count(), {}, "writing", m_o.on_progress);
     std::vector<Rect> covers(m_targets.size());
     const auto work = [&](int n, EncoderFrame& frame) -> std::optional<Failure> {
         // All trackers look before any mosaic goes on: a mosaic over one target must not blind the
