@@ -1,7 +1,5 @@
 #include "bitmap_record.h"
 
-#include "bitmap_internal.h"
-
 #include <qx/image/bitmap_ipc.h>
 
 #include <algorithm>
@@ -14,6 +12,9 @@ namespace {
 
 // Results are ints: (bytes moved - record size) must fit.
 constexpr std::int64_t kLargestRecord = INT_MAX;
+// Records up to this size go out in one write: a header sent on its own would make the peer wake
+// twice for one small record.
+constexpr std::size_t kOneWriteBytes = 4096;
 // Writes and reads go in pieces the 32-bit transfer functions can carry.
 constexpr std::size_t kLargestPiece = 1u << 30;
 
@@ -61,7 +62,8 @@ std::size_t read_block(record_channel_it& channel, unsigned char* data, std::int
 bool record_layout(std::int64_t width, std::int64_t height, int bitPerPixel, record_layout_st& out) {
     if (width < 0 || height < 0 || bitPerPixel < 0) return false;
     std::int64_t row = 0, pixels = 0;
-    if (__builtin_mul_overflow(width, static_cast<std::int64_t>(bytesPerPixel(bitPerPixel)), &row)) return false;
+    const std::int64_t pixelBytes = (static_cast<std::int64_t>(bitPerPixel) + 7) >> 3;  // no int overflow at INT_MAX
+    if (__builtin_mul_overflow(width, pixelBytes, &row)) return false;
     if (__builtin_mul_overflow(row, height, &pixels)) return false;
     if (pixels > INT64_MAX - kRecordHeaderBytes) return false;
     out = {row, pixels, pixels + kRecordHeaderBytes};
@@ -94,6 +96,14 @@ int record_write(record_channel_it& channel, const qx_bitmap_st* bmp) {
     put32(header, bmp->width);
     put32(header + 4, bmp->height);
     put32(header + 8, bmp->bitPerPixel);
+    if (layout.recordBytes <= static_cast<std::int64_t>(kOneWriteBytes)) {
+        unsigned char whole[kOneWriteBytes];
+        std::memcpy(whole, header, sizeof header);
+        for (std::int64_t y = 0; y < bmp->height && layout.rowBytes > 0; ++y)
+            std::memcpy(whole + kRecordHeaderBytes + y * layout.rowBytes, bmp->data + y * bmp->bytePerLine,
+                        static_cast<std::size_t>(layout.rowBytes));
+        return static_cast<int>(channel.write(whole, static_cast<std::size_t>(record))) - record;
+    }
     const std::size_t headerSent = channel.write(header, sizeof header);
     if (headerSent != sizeof header) return static_cast<int>(headerSent) - record;
     std::int64_t sent = 0;
