@@ -4,7 +4,7 @@ CMAKE  ?= cmake
 CTEST  ?= ctest
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build demo test test-release test-asan test-tsan bench fuzz clean
+.PHONY: all deps build demo test test-release test-asan test-tsan bench fuzz soak soak-asan soak-tsan clean
 
 all: build
 
@@ -53,6 +53,21 @@ fuzz:
 	    -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 	$(CMAKE) --build build-fuzz -j $(JOBS) --target qx_fuzz
 	@sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# A soak of frame access (tests/pipeline/soak.cpp) for SOAK_SECONDS (600 by default) under
+# AddressSanitizer and then under ThreadSanitizer; not part of `make test`.
+SOAK_SECONDS ?= 600
+soak: soak-asan soak-tsan
+
+soak-asan: deps
+	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=address
+	$(CMAKE) --build build-asan -j $(JOBS) --target movara_soak
+	build-asan/qx_run_test build-asan/bin/movara_soak $(SOAK_SECONDS)
+
+soak-tsan: deps
+	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread
+	$(CMAKE) --build build-tsan -j $(JOBS) --target movara_soak
+	build-tsan/qx_run_test build-tsan/bin/movara_soak $(SOAK_SECONDS)
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz out
