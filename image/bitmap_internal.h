@@ -8,7 +8,8 @@
 
 namespace qx::image {
 
-inline int bytesPerPixel(int bitPerPixel) { return (bitPerPixel + 7) >> 3; }
+// In 64 bits, so that a depth read from outside (up to INT_MAX) cannot overflow the rounding.
+inline int bytesPerPixel(int bitPerPixel) { return static_cast<int>((static_cast<int64_t>(bitPerPixel) + 7) >> 3); }
 
 // Line length by the alignment rule, in 64 bits; negative when width or align is unusable.
 int64_t lineLength(int bitPerPixel, int64_t width, int align);
