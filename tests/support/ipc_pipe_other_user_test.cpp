@@ -125,6 +125,7 @@ TEST_F(IpcPipeOtherUser, CannotStandInForItsServer) {
         forked_child_ct::report(report);
         const int victim = ::accept(fd, nullptr, nullptr);
         if (victim >= 0) (void)!::send(victim, "fake", 4, MSG_NOSIGNAL);
+        ::pause();  // keeps serving the name until the test ends it
         return 0;
     });
     ASSERT_TRUE(impostor.awaitReport());
