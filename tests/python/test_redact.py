@@ -45,8 +45,6 @@ def test_failures_raise_with_the_exit_code(sample, tmp_path):
     assert not (tmp_path / "c.mp4").exists()
 
 
-@pytest.mark.xfail(strict=True, reason="the plug-in's encoder appends the DummyFrames of a settings file named "
-                   "after the host executable (python3.ini, absent: 8 frames); the program ships its own")
 def test_a_run_keeps_the_frame_count(sample, tmp_path):
     clip, box = sample
     out = tmp_path / "out.mp4"

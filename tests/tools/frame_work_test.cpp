@@ -6,7 +6,7 @@
 
 #include "redact/cover_area.h"
 #include "redact/encoder_frame.h"
-#include "redact/ffmpeg_commands.h"
+#include "redact/frame_rate.h"
 
 namespace qx_redact {
 namespace {
@@ -57,38 +57,6 @@ TEST(RedactFfmpegCommands, FloatRatesBecomeTheirExactFractions) {
         EXPECT_EQ(r.num, num) << fps;
         EXPECT_EQ(r.den, den) << fps;
     }
-}
-
-TEST(RedactFfmpegCommands, EncoderCommandLineReadsRawBgrAndWrites420WithoutPacing) {
-    EncodeSettings s;
-    s.width = 640;
-    s.height = 360;
-    s.rate = {30000, 1001};
-    s.crf = 20;
-    s.preset = "fast";
-    const std::string cmd = encoder_command_line(s);
-    const size_t in_fmt = cmd.find("-pix_fmt bgr24");
-    const size_t input = cmd.find("-i - ");
-    ASSERT_NE(in_fmt, std::string::npos) << cmd;
-    ASSERT_NE(input, std::string::npos) << cmd;
-    EXPECT_LT(in_fmt, input);
-    EXPECT_LT(cmd.find("-s 640x360"), input);
-    EXPECT_LT(cmd.find("-framerate 30000/1001"), input);
-    EXPECT_GT(cmd.find("-pix_fmt yuv420p"), input);
-    EXPECT_NE(cmd.find("-c:v libx264 -preset fast -crf 20"), std::string::npos) << cmd;
-    EXPECT_EQ(cmd.find("-re "), std::string::npos);
-    EXPECT_EQ(cmd.find("-r "), std::string::npos);
-}
-
-TEST(RedactFfmpegCommands, AudioStepKeepsPathsAsArgumentsOfTheirOwn) {
-    const auto args = audio_mux_arguments("ffmpeg", "/t/v id.mp4", "/in/a \"b\".mov", "/t/out.mp4", false);
-    EXPECT_EQ(args.front(), "ffmpeg");
-    EXPECT_EQ(args.back(), "/t/out.mp4");
-    EXPECT_NE(std::find(args.begin(), args.end(), "/t/v id.mp4"), args.end());
-    EXPECT_NE(std::find(args.begin(), args.end(), "/in/a \"b\".mov"), args.end());
-    EXPECT_NE(std::find(args.begin(), args.end(), "1:a?"), args.end());
-    const auto reencode = audio_mux_arguments("ffmpeg", "v.mp4", "in.mov", "o.mp4", true);
-    EXPECT_NE(std::find(reencode.begin(), reencode.end(), "aac"), reencode.end());
 }
 
 }  // namespace

@@ -63,6 +63,29 @@ std::vector<BgrImage> decode_frames(const std::string& path, int width, int heig
     return frames;
 }
 
+bool run_ffmpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {qx_test::ffmpeg_program(), "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_tool(argv);
+}
+
+std::vector<std::string> ffprobe_lines(const std::string& path, const std::vector<std::string>& args) {
+    const std::string report = fs::path(path).filename().string() + ".lines";
+    std::vector<std::string> argv = {ffprobe_program(), "-v", "error"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"-o", report, path});
+    std::vector<std::string> lines;
+    if (!run_tool(argv)) {
+        ADD_FAILURE() << "ffprobe could not read " << path;
+        return lines;
+    }
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    fs::remove(report);
+    return lines;
+}
+
 ProbeResult probe(const std::string& path) {
     const std::string report = fs::path(path).filename().string() + ".probe";
     ProbeResult r;

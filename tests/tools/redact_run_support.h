@@ -28,6 +28,12 @@ struct ProbeResult {
     int height = 0;
     bool has_audio = false;
 };
+// Runs the ffmpeg program with `args` (after -nostdin -v error -y); true when it succeeded.
+bool run_ffmpeg(const std::vector<std::string>& args);
+
+// The lines ffprobe prints for `path` with `args` (e.g. -show_entries ... -of csv=p=0).
+std::vector<std::string> ffprobe_lines(const std::string& path, const std::vector<std::string>& args);
+
 // What ffprobe says about `path` (frames counted by reading every packet).
 ProbeResult probe(const std::string& path);
 

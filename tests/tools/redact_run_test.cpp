@@ -349,7 +349,7 @@ TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
         {"input not a video", {"notes.txt", "-o", "o.mp4", "--target", target}, 3},
         {"output folder missing", {small_clip(), "-o", "missing/o.mp4", "--target", target}, 4},
         {"output exists", {small_clip(), "-o", "exists.mp4", "--target", target}, 4},
-        {"container without video", {small_clip(), "-o", "o.wav", "--target", target, "--quiet"}, 5},
+        {"container without video", {small_clip(), "-o", "o.wav", "--target", target, "--quiet"}, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(run_redact(c.args), c.code) << c.name;
     std::ifstream kept("exists.mp4");

@@ -1,82 +1,64 @@
-// The encoder side of a run alone: frames of the sample recipe written through the plug-in's
-// encoder with the tool's command line, then read back by ffprobe and ffmpeg.
+// The writer's decisions about the output: which containers take the video, how a display
+// matrix turns the picture, which sample format keeps the input's.
 #include "redact/video_writer.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "redact/encoder_frame.h"
-#include "redact_run_support.h"
-
-namespace qx_redact_test {
+namespace qx_redact {
 namespace {
 
-namespace fs = std::filesystem;
+TEST(RedactWriter, ContainersThatCannotHoldH264AreRefusedByName) {
+    const struct {
+        const char* path;
+        bool refused;
+    } cases[] = {
+        {"a.mp4", false}, {"a.MKV", false}, {"a.mov", false}, {"a.ts", false}, {"a.avi", false},
+        {"a.wav", true},  {"a.png", true},  {"a.jpg", true},  {"a.webm", true}, {"a.gif", true},
+        {"a.ogg", true},  {"a.mp3", true},  {"a.y4m", true},  {"a.notacontainer", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(!container_refusal(c.path).empty(), c.refused) << c.path;
+}
 
-TEST(RedactVideoWriter, WritesExactlyTheFramesGivenAtTheirRateIn420) {
-    SampleClipSpec spec;
-    spec.width = 161;  // odd: padded to 162 x 122
-    spec.height = 121;
-    spec.target_width = 30;
-    spec.target_height = 30;
-    spec.frames = 37;
-    qx_redact::EncodeSettings settings;
-    settings.width = qx_redact::even_size(spec.width);
-    settings.height = qx_redact::even_size(spec.height);
-    settings.rate = {30000, 1001};
-    settings.preset = "ultrafast";
-    const std::string path = (fs::current_path() / "written.mp4").string();
-    qx_redact::VideoWriter writer;
-    std::string error;
-    ASSERT_TRUE(writer.open(path, settings, &error)) << error;
-    qx_redact::EncoderFrame work(spec.width, spec.height);
-    BgrImage frame;
-    std::vector<BgrImage> sent;
-    for (int n = 0; n < spec.frames; ++n) {
-        qx_redact::render_sample_frame(spec, n, &frame);
-        work.load(frame.pixels.data(), frame.stride());
-        work.pad();
-        ASSERT_TRUE(writer.add(work.data(), &error)) << error;
-        sent.push_back(work.padded());
-    }
-    ASSERT_TRUE(writer.finish(&error)) << error;
-
-    const ProbeResult p = probe(path);
-    EXPECT_EQ(p.frames, spec.frames);  // no extra copies of the last frame
-    EXPECT_EQ(p.rate, "30000/1001");
-    EXPECT_EQ(p.width, 162);
-    EXPECT_EQ(p.height, 122);
-    const auto back = decode_frames(path, 162, 122);
-    ASSERT_EQ(back.size(), sent.size());
-    for (size_t n = 0; n < back.size(); ++n) {
-        // The target's 4-pixel colour checker loses its chroma to 4:2:0 at odd positions; the
-        // rest of the picture must come through within the codec's noise.
-        const Rect target = qx_redact::expand(qx_redact::sample_target_rect(spec, static_cast<int>(n)), 4);
-        std::vector<bool> background(static_cast<size_t>(162) * 122, true);
-        for (int y = 0; y < 122; ++y)
-            for (int x = 0; x < 162; ++x)
-                if (qx_redact::contains(target, {x, y, 1, 1})) background[static_cast<size_t>(y) * 162 + x] = false;
-        EXPECT_GE(psnr(back[n], sent[n], background), 35.0) << "frame " << n;
+TEST(RedactWriter, DisplayMatricesGiveQuarterTurnsOrNone) {
+    const struct {
+        double clockwise;
+        bool mirrored;
+        int turns;
+    } cases[] = {
+        {0, false, 0}, {90, false, 1}, {180, false, 2}, {-90, false, 3}, {270, false, 3}, {-270, false, 1},
+        {45, false, -1}, {0, true, -1}, {90, true, -1},
+    };
+    for (const auto& c : cases) {
+        int32_t m[9];
+        av_display_rotation_set(m, c.clockwise);
+        if (c.mirrored) av_display_matrix_flip(m, 1, 0);
+        EXPECT_EQ(display_matrix_turns(m), c.turns) << c.clockwise << (c.mirrored ? " mirrored" : "");
     }
 }
 
-TEST(RedactVideoWriter, AnOutputFfmpegCannotWriteIsAnError) {
-    qx_redact::EncodeSettings settings;
-    settings.width = 64;
-    settings.height = 48;
-    settings.preset = "ultrafast";
-    qx_redact::VideoWriter writer;
-    std::string error;
-    const std::string path = (fs::current_path() / "missing-folder" / "x.mp4").string();
-    bool ok = writer.open(path, settings, &error);
-    BgrImage frame(64, 48);
-    for (int n = 0; ok && n < 5; ++n) ok = writer.add(frame.pixels.data(), &error);
-    if (ok) ok = writer.finish(&error);
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(fs::exists(path));
+TEST(RedactWriter, OutputKeepsChromaLayoutAndDepthUpToTenBits) {
+    const struct {
+        AVPixelFormat in, out;
+        bool noted;
+    } cases[] = {
+        {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P, false},
+        {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P, false},  // full range kept as a tag
+        {AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_YUV420P10LE, false},
+        {AV_PIX_FMT_YUV422P10LE, AV_PIX_FMT_YUV422P10LE, false},
+        {AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV444P, false},
+        {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, false},
+        {AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV420P10LE, false},
+        {AV_PIX_FMT_YUV420P12LE, AV_PIX_FMT_YUV420P10LE, true},
+        {AV_PIX_FMT_YUV411P, AV_PIX_FMT_YUV420P, true},
+        {AV_PIX_FMT_GRAY8, AV_PIX_FMT_GRAY8, false},
+        {AV_PIX_FMT_RGB24, AV_PIX_FMT_YUV444P, true},
+    };
+    for (const auto& c : cases) {
+        std::string note;
+        EXPECT_EQ(output_pixel_format(c.in, &note), c.out) << av_get_pix_fmt_name(c.in);
+        EXPECT_EQ(!note.empty(), c.noted) << av_get_pix_fmt_name(c.in) << ": " << note;
+    }
 }
 
 }  // namespace
-}  // namespace qx_redact_test
+}  // namespace qx_redact

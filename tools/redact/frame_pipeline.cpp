@@ -54,7 +54,7 @@ std::optional<RunFailure> run_frame_pipeline(VideoReader& in, VideoWriter& out, 
         std::string error;
         Slot* s = nullptr;
         while (ready.pop(&s)) {
-            if (!stop && !out.add(s->frame.data(), &error)) {
+            if (!stop && !out.add(s->n, s->frame.data(), &error)) {
                 write_failure =
                     RunFailure{kExitEncodingFailed, output + ": frame " + std::to_string(s->n) + ": " + error};
                 stop = true;

@@ -10,7 +10,11 @@ std::string help_text() {
     return R"(Usage: qx-redact INPUT -o OUTPUT --target [ID:]X,Y,W,H[@FRAME] [--target ...] [options]
 
 Follows each target through the video INPUT and covers it with a mosaic, writing OUTPUT as H.264
-video (4:2:0, plays everywhere) with the same frame count and frame rate as INPUT.
+video with the frames of INPUT at their own presentation times (a variable frame rate stays
+variable), its rotation tag, colour tags, chroma layout and bit depth (up to the 10 bits x264
+writes), and every other stream of INPUT (audio, subtitles, further video, data) copied as it is.
+The summary names what OUTPUT's container could not hold. Targets are given as the picture is
+shown: in a video stored turned (a phone's rotation tag), in the upright picture.
 
 Every target is followed forward from each of its anchors and backward from the next one (and
 from its first anchor back to the first frame), the two joined where they agree. For that a first
@@ -45,8 +49,7 @@ Options:
                       directions disagree: covered over every candidate box, widened by the
                       motion seen) or lost (not seen: covered where its motion may have taken it)
   --preview FILE.png  write a contact sheet of 12 evenly spaced frames with the covers drawn
-  --no-audio          leave the audio out (by default the source's audio is copied as it is,
-                      or encoded as AAC when OUTPUT's container cannot hold it)
+  --no-audio          leave the audio streams out
   --fail-secure       cover the whole frame while a target is lost, until it is found again;
                       the summary names the frames that need another anchor, and the run ends
                       with 0
@@ -58,7 +61,7 @@ Options:
 The mosaic reaches a little beyond each tracked box (a tenth of its size, 2 to 16 pixels), as the
 box can trail a moving target by a pixel or two.
 An odd frame width or height is padded by one pixel (a copy of the last column or row), since
-4:2:0 video needs even sizes. OUTPUT, --tracks and --preview appear only when the run is
+x264 needs even sizes. OUTPUT, --tracks and --preview appear only when the run is
 complete: they are written under temporary names beside them and renamed together at the end, so
 an interrupted or failed run leaves none of them.
 Progress goes to standard error for each pass: a bar on a terminal, a line every few seconds
@@ -67,15 +70,19 @@ otherwise. When any frame was uncertain or lost, the last line says how many.
 Exit codes:
   0    done (with --fail-secure also when frames were uncertain or lost)
   1    any other failure (the error line says what)
-  2    usage: a bad option, or a target or box that does not fit the video
+  2    usage: a bad option, a target or box that does not fit the video, or an OUTPUT whose
+       container cannot hold H.264 video
   3    INPUT cannot be read
-  4    OUTPUT, --tracks or --preview cannot be written, or exists without --force
-  5    encoding failed (the ffmpeg program or the audio step reported an error)
+  4    OUTPUT, --tracks or --preview cannot be written, exists without --force, or is INPUT
+  5    encoding failed (x264 or the container refused the video or a copied stream)
   6    written, but some frames had a target uncertain or lost (without --fail-secure): those
        frames may show it; check them in --tracks and give more anchors
   130  interrupted by Ctrl-C (143 for SIGTERM); nothing is left under OUTPUT
 
-The ffmpeg program is looked up beside qx-redact, then in $QX_FFMPEG, then on PATH.
+Besides OUTPUT (and --tracks, --preview), a run writes the frame index of INPUT as INPUT.idx
+beside it, so that the next run on the same file starts at once (when that folder is not
+writable the index is not kept), and its log to ~/.local/state/QX-Orvanix/qx-redact.log
+($XDG_STATE_HOME instead of ~/.local/state when set).
 )";
 }
 

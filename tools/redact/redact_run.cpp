@@ -12,9 +12,7 @@
 
 #include <qx/image/bitmap.h>
 
-#include "audio_step.h"
 #include "boxes_csv.h"
-#include "child_process.h"
 #include "contact_sheet.h"
 #include "encoder_frame.h"
 #include "exit_codes.h"
@@ -26,6 +24,7 @@
 #include "png_writer.h"
 #include "progress.h"
 #include "run_summary.h"
+#include "source_facts.h"
 #include "target_plan.h"
 #include "track_pass.h"
 #include "live_walks.h"
@@ -62,15 +61,18 @@ bool is_folder(const std::string& path) {
 std::optional<Failure> check_paths(const RedactOptions& o) {
     if (fs::path(o.output).extension().empty())
         return Failure{kExitUsage, o.output + ": give OUTPUT an extension such as .mp4 or .mkv (it picks the container)"};
-    // The encoder passes the output path to ffmpeg in double quotes on a command line.
-    if (fs::absolute(o.output).string().find('"') != std::string::npos)
-        return Failure{kExitUsage, o.output + ": a path with a double quote cannot be handed to the encoder"};
+    if (const std::string why = container_refusal(o.output); !why.empty())
+        return Failure{kExitUsage, o.output + ": " + why};
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0)
         return Failure{kExitInputUnreadable, o.input + ": cannot read INPUT: " + std::strerror(errno)};
     if (S_ISDIR(st.st_mode)) return Failure{kExitInputUnreadable, o.input + ": INPUT is a folder, not a video"};
     for (const std::string* p : {&o.output, &o.tracks_path, &o.preview_path}) {
         if (p->empty()) continue;
+        // Replacing INPUT, under any name or link, would lose it: not even --force does that.
+        struct stat out;
+        if (::stat(p->c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
+            return Failure{kExitOutputUnwritable, *p + ": is INPUT itself; give another name"};
         if (is_folder(*p)) return Failure{kExitOutputUnwritable, *p + ": is a folder; give a file name"};
         if (!o.force && exists(*p)) return Failure{kExitOutputUnwritable, *p + ": exists (use --force to replace it)"};
     }
@@ -149,7 +151,7 @@ private:
     const FrameTrack& track_of(size_t target, int n) const { return m_table[target][static_cast<size_t>(n - m_first)]; }
     Rect cover_of(size_t target, int n) const;
     void write_tracks();
-    void summary(const VideoReader& in, double seconds, bool audio_reencoded);
+    void summary(const VideoReader& in, double seconds, const std::vector<std::string>& not_kept);
     int verdict();
 
     ProgressStyle style() const { return progress_style_for(m_err, m_o.quiet); }
@@ -284,36 +286,35 @@ std::optional<Failure> Run::work() {
     if (!in.open(input, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
 
     // Every file of the run is written under a temporary name and committed together at the end.
-    PendingOutput video(m_o.output, m_o.keep_audio ? "video" : "partial");
-    std::optional<PendingOutput> muxed;
-    if (m_o.keep_audio) muxed.emplace(m_o.output, "partial");
+    PendingOutput video(m_o.output, "partial");
     std::optional<PendingOutput> tracks, preview;
     if (!m_o.tracks_path.empty()) tracks.emplace(m_o.tracks_path, "partial");
     if (!m_o.preview_path.empty()) preview.emplace(m_o.preview_path, "partial");
-    for (PendingOutput* p :
-         {&video, muxed ? &*muxed : nullptr, tracks ? &*tracks : nullptr, preview ? &*preview : nullptr})
+    for (PendingOutput* p : {&video, tracks ? &*tracks : nullptr, preview ? &*preview : nullptr})
         if (p && !p->create(&error)) return Failure{kExitOutputUnwritable, error};
 
+    SourceFacts facts;
+    if (!read_source_facts(input, &facts, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
+    if (facts.display_turns > 0) in.set_display_turns(facts.display_turns);
     if (!in.wait_for_index(indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
     if (auto f = plan(in)) return f;
     if (auto f = analyse(in)) return f;
 
-    EncodeSettings settings;
+    WriteSettings settings;
+    settings.input = input;
     settings.width = even_size(in.width());
     settings.height = even_size(in.height());
-    settings.rate = frame_rate_from_float(in.frame_rate());
     settings.crf = m_o.crf;
     settings.preset = m_o.preset;
+    settings.keep_audio = m_o.keep_audio;
     VideoWriter out;
-    if (!out.open(video.temp_path(), settings, &error)) return Failure{kExitEncodingFailed, m_o.output + ": " + error};
+    if (!out.open(video.temp_path(), settings, facts, &error))
+        return Failure{kExitEncodingFailed, m_o.output + ": " + error};
     if (preview) m_sheet = std::make_unique<ContactSheet>(m_from, m_last, in.width(), in.height());
     if (auto f = render(in, out)) return f;
     if (!out.finish(&error)) return Failure{kExitEncodingFailed, m_o.output + ": " + error};
     if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
 
-    bool reencoded = false;
-    if (muxed && !mux_audio(find_ffmpeg(), video.temp_path(), input, muxed->temp_path(), &reencoded, &error))
-        return Failure{kExitEncodingFailed, error};
     if (tracks) {
         if (!m_csv.open(tracks->temp_path(), &error)) return Failure{kExitOutputUnwritable, error};
         write_tracks();
@@ -323,15 +324,15 @@ std::optional<Failure> Run::work() {
         return Failure{kExitOutputUnwritable, error};
     if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
 
-    std::vector<PendingOutput*> files = {muxed ? &*muxed : &video};
+    std::vector<PendingOutput*> files = {&video};
     if (tracks) files.push_back(&*tracks);
     if (preview) files.push_back(&*preview);
     if (!commit_all(files, m_o.force, &error)) return Failure{kExitOutputUnwritable, error};
-    summary(in, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), reencoded);
+    summary(in, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), out.notes());
     return std::nullopt;
 }
 
-void Run::summary(const VideoReader& in, double seconds, bool audio_reencoded) {
+void Run::summary(const VideoReader& in, double seconds, const std::vector<std::string>& not_kept) {
     if (m_o.quiet) return;
     const int n = in.frame_count();
     const size_t k = m_targets.size();
@@ -353,7 +354,7 @@ void Run::summary(const VideoReader& in, double seconds, bool audio_reencoded) {
                      m_targets[t].number, uncertain, uncertain == 1 ? "" : "s", lost, m_targets[t].number,
                      ranges_text(ranges, kRangesShown).c_str());
     }
-    if (audio_reencoded) std::fprintf(m_err, "qx-redact: the audio was re-encoded as AAC to fit the container\n");
+    for (const std::string& line : not_kept) std::fprintf(m_err, "qx-redact: not kept: %s\n", line.c_str());
     if (!m_o.tracks_path.empty()) std::fprintf(m_err, "qx-redact: tracks: %s\n", m_o.tracks_path.c_str());
     if (!m_o.preview_path.empty()) std::fprintf(m_err, "qx-redact: contact sheet: %s\n", m_o.preview_path.c_str());
 }

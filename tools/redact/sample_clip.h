@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ffmpeg_commands.h"
+#include "frame_rate.h"
 #include "image.h"
 #include "rect.h"
 

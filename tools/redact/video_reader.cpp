@@ -5,6 +5,8 @@
 #include <thread>
 
 #include <qx/codec/video_info.h>
+#include <qx/image/bitmap.h>
+#include <qx/image/rotate_flip.h>
 #include <qx/plugin/plugin_api.h>
 
 #include "interrupt.h"
@@ -78,6 +80,23 @@ bool VideoReader::wait_for_index(const std::function<void(int)>& on_indexing, st
     return true;
 }
 
+void VideoReader::set_display_turns(int turns) {
+    m_turns = turns & 3;
+    m_upright.assign(m_turns ? static_cast<size_t>(m_width) * m_height * 3 : 0, 0);
+}
+
+const uint8_t* VideoReader::upright(const uint8_t* stored, std::string* error) {
+    if (!m_turns) return stored;
+    qx_bitmap_st src{}, dst{};
+    QX_BMP_SetInfo(&src, m_width, m_height, 24, static_cast<int>(m_stride), const_cast<uint8_t*>(stored));
+    QX_BMP_SetInfo(&dst, width(), height(), 24, static_cast<int>(stride()), m_upright.data());
+    if (QX_BMP_RotateFlip(&src, m_turns, &dst) < 0) {
+        *error = "turning the picture upright failed";
+        return nullptr;
+    }
+    return m_upright.data();
+}
+
 const uint8_t* VideoReader::read(int frame, std::string* error) {
     if (Decoder_SetPosition(m_decoder, frame) != frame) {
         *error = "the decoder cannot go to this frame";
@@ -87,7 +106,7 @@ const uint8_t* VideoReader::read(int frame, std::string* error) {
     // The decoder may still hold another picture when it answers; asking again waits for ours.
     for (int i = 0; i < kFrameRequests; ++i) {
         picture = Decoder_GetFrameImage(m_decoder);
-        if (picture && Decoder_GetPosition(m_decoder) == frame) return static_cast<const uint8_t*>(picture);
+        if (picture && Decoder_GetPosition(m_decoder) == frame) return upright(static_cast<const uint8_t*>(picture), error);
     }
     *error = "the decoder did not deliver this frame (it holds frame " + std::to_string(Decoder_GetPosition(m_decoder)) + ")";
     return nullptr;

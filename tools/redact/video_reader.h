@@ -1,11 +1,13 @@
-// INPUT read frame by frame through the decoder of the Movara plug-in (Decoder_*).
-// Used by the main thread only.
+// INPUT read frame by frame through the decoder of the Movara plug-in (Decoder_*), pictures
+// turned upright when the input is stored turned (its display matrix), so that everything after
+// works in the coordinates the user sees. Used by one thread at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qx_redact {
 
@@ -24,23 +26,31 @@ public:
     // frame count. False with a reason when there are no frames.
     bool wait_for_index(const std::function<void(int)>& on_indexing, std::string* error);
 
+    // Turns every picture by `turns` clockwise quarter turns (0 to 3) from now on.
+    void set_display_turns(int turns);
+
     // The 24-bit picture of `frame` (rows top-down, `stride()` bytes apart), valid until the next
     // read. Null with a reason when the decoder cannot deliver that frame.
     const uint8_t* read(int frame, std::string* error);
 
-    int width() const { return m_width; }
-    int height() const { return m_height; }
-    size_t stride() const { return m_stride; }
+    // The upright picture's size and row length.
+    int width() const { return m_turns & 1 ? m_height : m_width; }
+    int height() const { return m_turns & 1 ? m_width : m_height; }
+    size_t stride() const { return m_turns ? static_cast<size_t>(width()) * 3 : m_stride; }
     int frame_count() const { return m_frame_count; }
     float frame_rate() const { return m_frame_rate; }
 
 private:
+    const uint8_t* upright(const uint8_t* stored, std::string* error);
+
     void* m_decoder = nullptr;
     int m_width = 0;
     int m_height = 0;
     size_t m_stride = 0;
     int m_frame_count = 0;
     float m_frame_rate = 0;
+    int m_turns = 0;
+    std::vector<uint8_t> m_upright;  // the turned picture, when m_turns is not 0
 };
 
 }  // namespace qx_redact

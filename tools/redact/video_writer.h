@@ -1,35 +1,70 @@
-// OUTPUT written through the encoder of the Movara plug-in (Encoder_OpenEx with our own ffmpeg
-// command line, Encoder_AddFrame per frame, Encoder_Save at the end).
-// Used by the main thread only.
+// OUTPUT written in-process: the worked-on pictures encoded by libx264 at their input frames'
+// presentation times, turned back to the input's stored orientation (whose display matrix the
+// output keeps), with every other stream of INPUT copied packet by packet. open() and finish()
+// on the main thread, add() on the writer thread, never at once.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "ffmpeg_commands.h"
+#include "ffmpeg_api.h"
+#include "source_facts.h"
+#include "stream_copier.h"
+#include "video_encoder.h"
 
 namespace qx_redact {
+
+struct WriteSettings {
+    std::string input;  // INPUT, whose other streams are copied
+    int width = 0;      // the (even) size of the pictures handed to add(), upright as displayed
+    int height = 0;
+    int crf = 18;
+    std::string preset = "medium";
+    bool keep_audio = true;
+};
+
+// Whether the container that `path`'s extension names can hold H.264 video: empty, or why not.
+std::string container_refusal(const std::string& path);
 
 class VideoWriter {
 public:
     VideoWriter() = default;
-    ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    // Starts the encoder writing `path` (absolute). False with a reason.
-    bool open(const std::string& path, const EncodeSettings& settings, std::string* error);
+    // Starts writing `path` (absolute; its extension picks the container). False with a reason.
+    bool open(const std::string& path, const WriteSettings& settings, const SourceFacts& source, std::string* error);
 
-    // Writes one packed bgr24 frame of the settings' size. False with a reason.
-    bool add(const uint8_t* bgr, std::string* error);
+    // Encodes frame `n` (packed bgr24 of the settings' size) at its input frame's time.
+    bool add(int n, const uint8_t* bgr, std::string* error);
 
-    // Finishes the file: the encoder's input ends and its child completes the output.
+    // Drains the encoder, copies the rest of the other streams and completes the file.
     bool finish(std::string* error);
 
+    // What the output could not keep of the input, one line each.
+    const std::vector<std::string>& notes() const { return m_notes; }
+    int streams_copied() const { return m_copier.streams_copied(); }
+
 private:
-    void* m_encoder = nullptr;
-    std::string m_path;
-    long long m_frame_bytes = 0;
+    int64_t frame_time(int n) const;
+    bool write_video_packet(AVPacket* packet, std::string* error);
+
+    SourceFacts m_source;
+    OutputContext m_output;
+    VideoEncoder m_encoder;
+    StreamCopier m_copier;
+    AVStream* m_video = nullptr;  // owned by m_output
+    int m_turn_back = 0;          // rotate/flip code from the upright picture to the stored one
+    int m_width = 0;  // the upright pictures handed to add()
+    int m_height = 0;
+    std::vector<uint8_t> m_stored;  // the picture turned back, for inputs stored turned
+    int m_stored_width = 0;
+    int m_stored_height = 0;
+    int64_t m_last_pts = INT64_MIN;
+    int m_frames = 0;
+    bool m_started = false;
+    std::vector<std::string> m_notes;
 };
 
 }  // namespace qx_redact

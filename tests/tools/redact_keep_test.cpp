@@ -1,0 +1,190 @@
+// Whole runs of qx-redact on inputs with more than one plain video stream: what the output keeps
+// of them (frame times, rotation, colour tags and depth, the other streams), and that the input
+// itself is never the output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "redact/child_process.h"
+#include "redact/cover_area.h"
+#include "redact_run_support.h"
+
+namespace qx_redact_test {
+namespace {
+
+namespace fs = std::filesystem;
+using qx_redact::sample_target_rect;
+
+constexpr int kBlock = 8;
+constexpr int kUniformTolerance = 16;
+
+int run_redact(std::vector<std::string> args) {
+    args.insert(args.begin(), QX_REDACT_PROGRAM);
+    qx_redact::ChildProcess child;
+    std::string error;
+    if (!child.start(args, false, &error)) {
+        ADD_FAILURE() << error;
+        return -1;
+    }
+    return child.wait().status;
+}
+
+std::string rect_text(const Rect& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
+}
+
+const SampleClipSpec& spec() {
+    static const SampleClipSpec s{};  // 320x240, 100 frames at 25 fps, a tone
+    return s;
+}
+
+const std::string& clip() {
+    static const std::string path = cached_sample(spec());
+    return path;
+}
+
+std::vector<double> frame_times(const std::string& path) {
+    std::vector<double> times;
+    for (const std::string& line :
+         ffprobe_lines(path, {"-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0"}))
+        times.push_back(std::stod(line));
+    return times;
+}
+
+TEST(RedactKeep, VariableFrameTimesComeThroughWithinAMillisecond) {
+    // Frames 0-39 at 25 fps, 40-69 at 10 fps, the rest at 50 fps.
+    ASSERT_TRUE(run_ffmpeg({"-i", clip(), "-vf",
+                            "setpts='if(lt(N,40),N*0.04,if(lt(N,70),1.6+(N-40)*0.1,4.6+(N-70)*0.02))/TB'",
+                            "-fps_mode", "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "copy",
+                            "vfr.mp4"}));
+    ASSERT_EQ(run_redact({"vfr.mp4", "-o", "out.mp4", "--target", rect_text(sample_target_rect(spec(), 0)),
+                          "--preset", "ultrafast", "--quiet"}),
+              0);
+    const std::vector<double> in = frame_times("vfr.mp4"), out = frame_times("out.mp4");
+    ASSERT_EQ(in.size(), static_cast<size_t>(spec().frames));
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t n = 0; n < in.size(); ++n) EXPECT_NEAR(out[n], in[n], 0.001) << "frame " << n;
+}
+
+TEST(RedactKeep, ARotatedInputKeepsItsTagAndIsCoveredWhereTheUserSeesTheTarget) {
+    // The legacy rotate tag: the stored picture is shown turned a quarter counter-clockwise.
+    ASSERT_TRUE(run_ffmpeg({"-i", clip(), "-c", "copy", "-metadata:s:v:0", "rotate=90", "rotated.mp4"}));
+    const int w = spec().width, h = spec().height;
+    const auto shown = [&](const Rect& stored) { return Rect{stored.y, w - stored.x - stored.w, stored.h, stored.w}; };
+    ASSERT_EQ(run_redact({"rotated.mp4", "-o", "out.mp4", "--target", rect_text(shown(sample_target_rect(spec(), 0))),
+                          "--block", std::to_string(kBlock), "--preset", "ultrafast", "--tracks", "tracks.csv",
+                          "--quiet"}),
+              0);
+    const auto rotation = [](const std::string& path) {
+        return ffprobe_lines(path, {"-select_streams", "v:0", "-show_entries", "stream_side_data=rotation", "-of",
+                                    "csv=p=0"});
+    };
+    ASSERT_FALSE(rotation("rotated.mp4").empty());
+    EXPECT_EQ(rotation("out.mp4"), rotation("rotated.mp4"));
+    const ProbeResult p = probe("out.mp4");
+    EXPECT_EQ(p.width, w);  // stored as the input is
+    EXPECT_EQ(p.height, h);
+
+    const std::vector<TrackRow> rows = read_tracks("tracks.csv");
+    const auto frames = decode_frames("out.mp4", h, w);  // ffmpeg shows it upright
+    ASSERT_EQ(frames.size(), static_cast<size_t>(spec().frames));
+    ASSERT_EQ(rows.size(), frames.size());
+    for (int n = 0; n < spec().frames; n += 9) {
+        const Rect truth = shown(sample_target_rect(spec(), n));
+        EXPECT_GE(qx_redact::iou(rows[static_cast<size_t>(n)].rect, truth), 0.5) << "frame " << n;
+        const long long covered =
+            mosaicked_pixels(frames[static_cast<size_t>(n)], rows[static_cast<size_t>(n)].cover, kBlock, truth,
+                             kUniformTolerance);
+        EXPECT_GE(covered, truth.area() * 95 / 100) << "frame " << n;
+    }
+}
+
+TEST(RedactKeep, ColourTagsAndBitDepthAreKept) {
+    const struct {
+        const char* name;
+        std::vector<std::string> encode;
+        std::string expected;  // pix_fmt,color_range,color_space,color_transfer,color_primaries
+    } cases[] = {
+        {"bt709.mp4",
+         {"-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709", "-color_trc", "bt709",
+          "-color_primaries", "bt709"},
+         "yuv420p,tv,bt709,bt709,bt709"},
+        {"deep.mkv",
+         {"-pix_fmt", "yuv420p10le", "-color_range", "tv", "-colorspace", "bt2020nc", "-color_trc", "smpte2084",
+          "-color_primaries", "bt2020"},
+         "yuv420p10le,tv,bt2020nc,smpte2084,bt2020"},
+        {"full.mp4",
+         {"-pix_fmt", "yuv422p", "-color_range", "pc", "-colorspace", "bt709", "-color_trc", "bt709",
+          "-color_primaries", "bt709"},
+         "yuvj422p,pc,bt709,bt709,bt709"},  // the decoder names full-range 4:2:2 yuvj
+    };
+    const auto tags = [](const std::string& path) {
+        const auto lines = ffprobe_lines(path, {"-select_streams", "v:0", "-show_entries",
+                                                "stream=pix_fmt,color_range,color_space,color_transfer,color_primaries",
+                                                "-of", "csv=p=0"});
+        return lines.empty() ? std::string() : lines.front();
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-i", clip(), "-c:v", "libx264", "-preset", "ultrafast"};
+        args.insert(args.end(), c.encode.begin(), c.encode.end());
+        args.insert(args.end(), {"-c:a", "copy", c.name});
+        ASSERT_TRUE(run_ffmpeg(args)) << c.name;
+        ASSERT_EQ(tags(c.name), c.expected) << "the input made for " << c.name;
+        const std::string out = std::string("out-") + c.name;
+        ASSERT_EQ(run_redact({c.name, "-o", out, "--target", rect_text(sample_target_rect(spec(), 0)), "--preset",
+                              "ultrafast", "--quiet"}),
+                  0)
+            << c.name;
+        EXPECT_EQ(tags(out), c.expected) << c.name;
+        // The picture is converted back with the input's own matrix and range: no colour shift.
+        const auto source = decode_frames(c.name, spec().width, spec().height);
+        const auto result = decode_frames(out, spec().width, spec().height);
+        ASSERT_EQ(result.size(), source.size()) << c.name;
+        std::vector<bool> corner(static_cast<size_t>(spec().width) * spec().height, false);
+        for (int y = spec().height - 40; y < spec().height; ++y)
+            for (int x = spec().width - 40; x < spec().width; ++x) corner[static_cast<size_t>(y) * spec().width + x] = true;
+        EXPECT_GE(psnr(result[10], source[10], corner), 30.0) << c.name;
+    }
+}
+
+TEST(RedactKeep, EveryOtherStreamIsCopied) {
+    std::ofstream("subs.srt") << "1\n00:00:00,500 --> 00:00:02,000\nhello\n\n2\n00:00:02,500 --> 00:00:03,500\nbye\n";
+    ASSERT_TRUE(run_ffmpeg({"-i", clip(), "-f", "lavfi", "-i", "sine=frequency=880:duration=4", "-i", "subs.srt",
+                            "-map", "0:v", "-map", "0:a", "-map", "1:a", "-map", "2:s", "-c:v", "copy", "-c:a:0",
+                            "copy", "-c:a:1", "flac", "-c:s", "srt", "-metadata:s:a:1", "language=fra", "multi.mkv"}));
+    ASSERT_EQ(run_redact({"multi.mkv", "-o", "out.mkv", "--target", rect_text(sample_target_rect(spec(), 0)),
+                          "--preset", "ultrafast", "--quiet"}),
+              0);
+    const auto streams = [](const std::string& path) {
+        return ffprobe_lines(path, {"-count_packets", "-show_entries",
+                                    "stream=codec_type,codec_name,nb_read_packets:stream_tags=language", "-of",
+                                    "csv=p=0"});
+    };
+    const std::vector<std::string> in = streams("multi.mkv"), out = streams("out.mkv");
+    ASSERT_EQ(in.size(), 4u);
+    EXPECT_EQ(out, in);
+}
+
+TEST(RedactKeep, TheInputItselfIsNeverTheOutput) {
+    fs::copy_file(clip(), "mine.mp4");
+    fs::create_symlink("mine.mp4", "link.mp4");
+    fs::create_hard_link("mine.mp4", "hard.mp4");
+    const auto size = fs::file_size("mine.mp4");
+    const std::string target = rect_text(sample_target_rect(spec(), 0));
+    for (const char* output : {"mine.mp4", "link.mp4", "./hard.mp4"}) {
+        for (const char* other : {"-o", "--tracks", "--preview"}) {
+            std::vector<std::string> args = {"mine.mp4", "--target", target, "--force", "--quiet"};
+            if (std::string(other) == "-o") args.insert(args.end(), {"-o", output});
+            else args.insert(args.end(), {"-o", "out.mp4", other, output});
+            EXPECT_EQ(run_redact(args), 4) << output << " as " << other;
+        }
+    }
+    EXPECT_EQ(fs::file_size("mine.mp4"), size);
+    EXPECT_TRUE(fs::is_symlink("link.mp4"));
+    EXPECT_FALSE(fs::exists("out.mp4"));
+}
+
+}  // namespace
+}  // namespace qx_redact_test

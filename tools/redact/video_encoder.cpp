@@ -1,0 +1,149 @@
+#include "video_encoder.h"
+
+namespace qx_redact {
+namespace {
+
+constexpr int kX264MaxDepth = 10;
+constexpr int kStandardDefinitionWidth = 1024;  // the decoder's rule for untagged video:
+constexpr int kStandardDefinitionHeight = 576;  // BT.601 up to this size, BT.709 above
+
+bool full_range(const SourceFacts& s) {
+    switch (s.pixel_format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return s.color_range == AVCOL_RANGE_JPEG;
+    }
+}
+
+// The matrix the decoder turned the input's samples into pictures with, so that the way back
+// gives the same samples.
+int conversion_matrix(const SourceFacts& s, int width, int height) {
+    if (s.color_space != AVCOL_SPC_UNSPECIFIED && s.color_space != AVCOL_SPC_RGB && s.color_space < AVCOL_SPC_NB)
+        return s.color_space;
+    return width <= kStandardDefinitionWidth && height <= kStandardDefinitionHeight ? SWS_CS_ITU601 : SWS_CS_ITU709;
+}
+
+}  // namespace
+
+AVPixelFormat output_pixel_format(AVPixelFormat input, std::string* note) {
+    note->clear();
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(input);
+    if (!d) return AV_PIX_FMT_YUV420P;
+    const int depth = d->comp[0].depth;
+    const bool deep = depth > 8;
+    if (depth > kX264MaxDepth)
+        *note = std::to_string(depth) + "-bit samples written with 10 bits (x264 goes no deeper)";
+    if (d->nb_components < 3) return deep ? AV_PIX_FMT_GRAY10LE : AV_PIX_FMT_GRAY8;
+    if (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) {
+        *note = std::string(d->name) + " video written as YUV 4:4:4 (x264 encodes YUV)";
+        return deep ? AV_PIX_FMT_YUV444P10LE : AV_PIX_FMT_YUV444P;
+    }
+    if (d->log2_chroma_w == 0 && d->log2_chroma_h == 0) return deep ? AV_PIX_FMT_YUV444P10LE : AV_PIX_FMT_YUV444P;
+    if (d->log2_chroma_w == 1 && d->log2_chroma_h == 0) return deep ? AV_PIX_FMT_YUV422P10LE : AV_PIX_FMT_YUV422P;
+    if (!(d->log2_chroma_w == 1 && d->log2_chroma_h == 1))
+        *note = std::string(d->name) + " chroma written as 4:2:0 (x264 has no such layout)";
+    return deep ? AV_PIX_FMT_YUV420P10LE : AV_PIX_FMT_YUV420P;
+}
+
+bool VideoEncoder::open(const VideoEncoding& e, const SourceFacts& s, std::string* error) {
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) {
+        *error = "this FFmpeg has no libx264 encoder";
+        return false;
+    }
+    m_codec.reset(avcodec_alloc_context3(codec));
+    m_frame.reset(av_frame_alloc());
+    m_packet.reset(av_packet_alloc());
+    if (!m_codec || !m_frame || !m_packet) {
+        *error = "out of memory";
+        return false;
+    }
+    AVCodecContext* c = m_codec.get();
+    c->width = e.width;
+    c->height = e.height;
+    c->pix_fmt = output_pixel_format(s.pixel_format, &m_note);
+    c->time_base = s.time_base;
+    c->framerate = s.frame_rate;
+    c->color_range = full_range(s) ? AVCOL_RANGE_JPEG : s.color_range;
+    c->color_primaries = s.color_primaries;
+    c->color_trc = s.color_trc;
+    c->colorspace = s.color_space;
+    c->chroma_sample_location = s.chroma_location;
+    if (e.global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "preset", e.preset.c_str(), 0);
+    av_dict_set_int(&options, "crf", e.crf, 0);
+    const int rc = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        *error = "libx264 refused the settings: " + av_error_text(rc);
+        return false;
+    }
+
+    m_frame->format = c->pix_fmt;
+    m_frame->width = e.width;
+    m_frame->height = e.height;
+    if (av_frame_get_buffer(m_frame.get(), 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    m_scaler.reset(sws_getContext(e.width, e.height, AV_PIX_FMT_BGR24, e.width, e.height, c->pix_fmt,
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_scaler) {
+        *error = "no conversion from 24-bit pictures to " + std::string(av_get_pix_fmt_name(c->pix_fmt));
+        return false;
+    }
+    const int* coefficients = sws_getCoefficients(conversion_matrix(s, e.width, e.height));
+    sws_setColorspaceDetails(m_scaler.get(), coefficients, 1, coefficients, full_range(s) ? 1 : 0, 0, 1 << 16,
+                             1 << 16);
+    return true;
+}
+
+bool VideoEncoder::encode(const uint8_t* bgr, size_t stride, int64_t pts, const PacketSink& sink,
+                          std::string* error) {
+    // The encoder may still hold the previous picture's buffer.
+    if (av_frame_make_writable(m_frame.get()) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    const uint8_t* src[1] = {bgr};
+    const int src_stride[1] = {static_cast<int>(stride)};
+    sws_scale(m_scaler.get(), src, src_stride, 0, m_codec->height, m_frame->data, m_frame->linesize);
+    m_frame->pts = pts;
+    const int rc = avcodec_send_frame(m_codec.get(), m_frame.get());
+    if (rc < 0) {
+        *error = "libx264 did not take the frame: " + av_error_text(rc);
+        return false;
+    }
+    return drain(sink, error);
+}
+
+bool VideoEncoder::flush(const PacketSink& sink, std::string* error) {
+    const int rc = avcodec_send_frame(m_codec.get(), nullptr);
+    if (rc < 0 && rc != AVERROR_EOF) {
+        *error = "libx264 did not finish: " + av_error_text(rc);
+        return false;
+    }
+    return drain(sink, error);
+}
+
+bool VideoEncoder::drain(const PacketSink& sink, std::string* error) {
+    for (;;) {
+        const int rc = avcodec_receive_packet(m_codec.get(), m_packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+        if (rc < 0) {
+            *error = "libx264 failed: " + av_error_text(rc);
+            return false;
+        }
+        const bool ok = sink(m_packet.get(), error);
+        av_packet_unref(m_packet.get());
+        if (!ok) return false;
+    }
+}
+
+}  // namespace qx_redact
