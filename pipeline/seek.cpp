@@ -110,9 +110,12 @@ void ffplay::resume_indexing() {
     stream_state_st* is = m_is;
     qx_frmVtr_ct* index = m_indexInUse.load();
     if (!is || !index) return;
-    // From where the index is known good: entries from the file beyond that are still to be checked.
+    // From where the index is known good (entries from the file beyond that are still to be
+    // checked), and from the key frame before the last one known: a byte seek to a key frame just
+    // before the end of a cut file may give no frame at all, and the index would never end.
     const int state = m_indexState.load();
-    const int i = index->last_key_at_or_before(state >= 0 ? std::min(state, index->last()) : index->last());
+    const int known = state >= 0 ? std::min(state, index->last()) : index->last();
+    const int i = index->last_key_at_or_before(std::max(0, known - 1));
     qx_frmEntry_st e;
     const bool haveKey = i > 0 && index->entry(i, &e) && e.seekKey != AV_NOPTS_VALUE;
     m_seekTarget = std::max(0, i);
