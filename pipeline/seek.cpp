@@ -36,17 +36,13 @@ int64_t ffplay::frame_to_microseconds(int n) {
 
 int64_t ffplay::seek_position(int n) {
     if (n <= 0) return 0;
-    // Times before 0 are real: a stream whose time stamps wrapped starts at a negative time.
-    stream_state_st* is = m_is;
-    const int64_t start = is->ic->start_time != AV_NOPTS_VALUE ? is->ic->start_time : 0;
-    const int64_t lowest = is->seekByBytes ? 0 : std::min<int64_t>(0, start);
     qx_frmVtr_ct* index = m_indexInUse.load();
     const int progress = index_progress();
     if (index && (progress < 0 || n <= progress)) {
         qx_frmEntry_st e;
-        if (index->entry(n, &e) && e.key != -1 && e.seekKey != AV_NOPTS_VALUE) return std::max(lowest, e.seekKey);
+        if (index->entry(n, &e) && e.key != -1 && e.seekKey != AV_NOPTS_VALUE) return std::max<int64_t>(0, e.seekKey);
     }
-    return std::max(lowest, frame_to_microseconds(n));
+    return std::max<int64_t>(0, frame_to_microseconds(n));
 }
 
 bool ffplay::count_final() {

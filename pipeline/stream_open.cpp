@@ -12,6 +12,14 @@
 
 namespace {
 
+// True when the stream's time stamps pass the wrap of their field (33-bit MPEG ones every 26.5
+// hours): the demuxer then gives times below 0 or beyond the field.
+bool timestamps_wrap(const AVStream* st) {
+    if (st->pts_wrap_bits >= 63 || st->start_time == AV_NOPTS_VALUE) return false;
+    const int64_t field = int64_t(1) << st->pts_wrap_bits;
+    return st->start_time < 0 || (st->duration > 0 && st->start_time + st->duration >= field);
+}
+
 int decode_interrupt_cb(void* ctx) { return static_cast<stream_state_st*>(ctx)->abortRequest.load(); }
 
 bool is_realtime(const AVFormatContext* s) {
@@ -154,6 +162,12 @@ int ffplay::open_input(stream_state_st* is) {
         return video < 0 ? AVERROR_STREAM_NOT_FOUND : -1;
     }
 
+    if (!is->seekByBytes && timestamps_wrap(is->videoSt) && !(ic->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+        // The demuxer unwraps time stamps as it reads, but a seek by time across the wrap lands
+        // at the end of the file: such a stream is sought by bytes.
+        is->seekByBytes = true;
+        QXL_TraceA(nullptr, 0, "ffplay.seek_by_bytes = 1 (time stamps wrap in %s)\r\n", is->filename.c_str());
+    }
     const video_facts_st facts = probe_video_facts(ic, is->videoSt);
     m_frameRate = facts.frameRate;
     // A cover picture is one frame whatever the duration of the audio beside it says.

@@ -238,3 +238,22 @@ TEST(player_input_test, close_and_destroy_while_the_threads_are_busy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(player_input_test, a_ts_whose_pts_wrap_is_read_by_time_as_well) {
+    const std::string path = qx_test::private_media("ts_pts_wrap.ts");
+    const std::vector<int>& ref = qx_test::reference_codes("ts_pts_wrap.ts");
+    for (int round = 0; round < 2; ++round) {  // building the index, then from the ".idx"
+        SCOPED_TRACE(round);
+        ffplay_ct player;
+        std::string args[] = {"ffplay_ct", "-bytes", "0", "-i", "--", path};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(), args[5].data(),
+                        nullptr};
+        ASSERT_EQ(player.main(6, argv), 0);
+        expect_frames_match(player, ref, 31 + round);
+        EXPECT_EQ(qx_test::wait_for_index(player), -static_cast<int>(ref.size()));
+    }
+}
+
+}  // namespace
