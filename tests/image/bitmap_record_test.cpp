@@ -1,4 +1,5 @@
 #include "bitmap_transport_util.h"
+#include "image_test_util.h"
 
 #include <qx/image/bitmap_ipc.h>
 #include <qx/image/bitmap_transport.h>
@@ -271,4 +272,41 @@ TEST(BitmapRecord, ARecordCutAnywhereIsAShortResult) {
             else EXPECT_EQ(result, cut < 12 ? cut - 12 : cut - size);
         }
     }
+}
+
+TEST(BitmapRecord, NoMemoryForThePixelsIsAFailureThatDropsTheConnection) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizer allocators abort instead of failing";
+#else
+    const std::uint32_t previous = QX_BMP_ipcSetRecordLimit(INT_MAX);
+    const std::vector<std::uint8_t> bytes = header(1 << 15, 3 << 14, 8);  // 1.5 GiB of pixels
+    image_test::AddressSpaceCap cap(256 << 20);
+    {
+        socket_pair_ct pair;
+        pair.feed(bytes);
+        qx_bitmap_st bmp {};
+        EXPECT_EQ(QX_BMP_ipcRead(pair.handle(0), &bmp), QX_IMG_ERR_NOMEM);
+        EXPECT_EQ(bmp.data, nullptr);
+        EXPECT_TRUE(pair.dropped());
+    }
+    {
+        socket_pair_ct pair;
+        pair.feed(bytes);
+        ipc_bitmap_ct object;
+        EXPECT_EQ(object.ipcReadFrom(pair.handle(0)), QX_IMG_ERR_NOMEM);
+        EXPECT_EQ(object.IsAllocated(), 0);
+        EXPECT_TRUE(pair.dropped());
+    }
+    {
+        socket_pair_ct pair;
+        pair.feed(bytes);
+        tcp_socket_ct socket;
+        socket.accept(pair.ends[0]);
+        pair.ends[0] = -1;
+        tcp_bitmap_ct object;
+        EXPECT_EQ(object.tcpReadFrom(socket), QX_IMG_ERR_NOMEM) << "never a count that passes for a whole record";
+        EXPECT_FALSE(socket.isConnected());
+    }
+    QX_BMP_ipcSetRecordLimit(previous);
+#endif
 }
