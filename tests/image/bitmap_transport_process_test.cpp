@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/time.h>
 
 using namespace transport_test;
 using qx_test::forked_child_ct;
@@ -74,12 +76,30 @@ template <class Receive> void receive_all(Receive&& receive) {
 
 const shape_st kCut {640, 480, 24, 0};
 
+// Interrupts the process every millisecond with a signal whose handler does nothing and does not
+// restart calls, so that sends come back short or interrupted and must be resumed.
+class interrupting_timer_ct {
+public:
+    interrupting_timer_ct() {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        ::sigaction(SIGALRM, &action, nullptr);
+        const itimerval every {{0, 1000}, {0, 1000}};
+        ::setitimer(ITIMER_REAL, &every, nullptr);
+    }
+    ~interrupting_timer_ct() {
+        const itimerval off {};
+        ::setitimer(ITIMER_REAL, &off, nullptr);
+    }
+};
+
 }  // namespace
 
 TEST(BitmapTransportProcesses, PipeRecordsOfEveryShapeAndAVanishingPeer) {
     forked_child_ct sender([&](int) {
         ipc_pipe_ct pipe;
         if (!pipe.create(L"bitmaps") || !pipe.waitToConnect()) return 2;
+        interrupting_timer_ct interruptions;
         return send_all(
             [&](const qx_bitmap_st& bmp, const std::vector<std::uint8_t>* raw = nullptr, std::size_t rawBytes = 0) {
                 if (raw) return pipe.write(raw->data(), static_cast<std::uint32_t>(rawBytes));
@@ -105,6 +125,7 @@ TEST(BitmapTransportProcesses, TcpRecordsOfEveryShapeAndAVanishingPeer) {
         tcp_socket_ct socket;
         if (socket.connect("127.0.0.1", port) != 0) return 2;
         tcp_bitmap_ct out;
+        interrupting_timer_ct interruptions;
         return send_all(
             [&](const qx_bitmap_st& bmp, const std::vector<std::uint8_t>* raw = nullptr, std::size_t rawBytes = 0) {
                 if (raw) return socket.send(raw->data(), static_cast<int>(rawBytes)) == static_cast<int>(rawBytes) ? 0 : 1;

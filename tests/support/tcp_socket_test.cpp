@@ -12,6 +12,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -231,4 +232,27 @@ TEST(TcpSocket, Ipv6Loopback) {
     ASSERT_EQ(client.send("six", 3), 3);
     char text[3];
     EXPECT_EQ(connection.read(text, 3), 3);
+}
+
+TEST(TcpSocket, WaitsOnDescriptorsAbove1023) {
+    rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    constexpr int kHighDescriptor = 1500;
+    if (limit.rlim_max <= kHighDescriptor) GTEST_SKIP() << "the descriptor limit stops below " << kHighDescriptor;
+    const rlimit raised {kHighDescriptor + 1, limit.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &raised);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    ASSERT_EQ(::dup2(ends[0], kHighDescriptor), kHighDescriptor);
+    ::close(ends[0]);
+    tcp_socket_ct high;
+    high.accept(kHighDescriptor);
+    char byte = 0;
+    EXPECT_EQ(high.recv_timeout(&byte, 1, 1), 0) << "nothing came: a wait, not a fault";
+    ASSERT_EQ(::send(ends[1], "h", 1, 0), 1);
+    EXPECT_EQ(high.recv_timeout(&byte, 1, 5), 1);
+    EXPECT_EQ(byte, 'h');
+    high.disconnect();
+    ::close(ends[1]);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
