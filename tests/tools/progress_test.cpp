@@ -47,6 +47,28 @@ TEST(RedactProgress, BarShowsFramesRateAndTimeLeft) {
     EXPECT_EQ(t.back(), '\n');  // the bar's line is ended for the summary
 }
 
+TEST(RedactProgress, BarFitsTheTerminalWidth) {
+    const std::string text = "writing: 50/100 frames (50%), 25.0 fps, 0:02 left";
+    const int n = static_cast<int>(text.size());
+    const struct {
+        int columns;
+        std::string expected;
+    } cases[] = {
+        {n + 50, "[###############...............] " + text},  // the full bar
+        {n + 34, "[###############...............] " + text},  // just fits, the last column free
+        {n + 24, "[##########..........] " + text},            // a shorter bar
+        {n + 9, "[##...] " + text},                            // the shortest bar
+        {n + 8, text},                                          // no room for a bar
+        {30, text.substr(0, 29)},                               // the text cut
+        {1, text.substr(0, 1)},
+    };
+    for (const auto& c : cases) {
+        const std::string bar = fitted_bar(text, 50, 100, c.columns);
+        EXPECT_EQ(bar, c.expected) << c.columns;
+        EXPECT_LT(bar.size(), static_cast<size_t>(std::max(2, c.columns))) << c.columns;
+    }
+}
+
 TEST(RedactProgress, PlainLinesComeEveryFewSecondsOnly) {
     Capture c;
     ProgressReporter p(c.stream, ProgressStyle::lines, 1000, c.clock());

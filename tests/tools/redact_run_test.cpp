@@ -340,11 +340,14 @@ TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
         {"bad target", {small_clip(), "-o", "o.mp4", "--target", "1,2,3"}, 2},
         {"target outside the frame", {small_clip(), "-o", "o.mp4", "--target", "300,200,50,50"}, 2},
         {"target after the last frame", {small_clip(), "-o", "o.mp4", "--target", target + "@100"}, 2},
+        {"--from after the last frame", {small_clip(), "-o", "o.mp4", "--target", target, "--from", "100"}, 2},
+        {"--to after the last frame", {small_clip(), "-o", "o.mp4", "--target", target, "--to", "100"}, 2},
         {"one target, two boxes in a frame", {small_clip(), "-o", "o.mp4", "--target", "2:" + target + "@5",
                                                "--target", "2:1,1,8,8@5"}, 2},
         {"boxes file missing", {small_clip(), "-o", "o.mp4", "--boxes", "none.csv"}, 2},
         {"box outside the frame", {small_clip(), "-o", "o.mp4", "--boxes", "outside.csv"}, 2},
         {"no extension", {small_clip(), "-o", "output", "--target", target}, 2},
+        {"preview of another kind", {small_clip(), "-o", "o.mp4", "--target", target, "--preview", "sheet.gif"}, 2},
         {"missing input", {"no-such.mp4", "-o", "o.mp4", "--target", target}, 3},
         {"input not a video", {"notes.txt", "-o", "o.mp4", "--target", target}, 3},
         {"output folder missing", {small_clip(), "-o", "missing/o.mp4", "--target", target}, 4},
@@ -358,6 +361,30 @@ TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
     EXPECT_EQ(text, "keep me");
     EXPECT_FALSE(fs::exists("o.mp4"));
     EXPECT_FALSE(fs::exists("o.wav"));
+}
+
+TEST(RedactRun, ThePreviewIsWrittenInTheFormatItsNameSays) {
+    const struct {
+        const char* name;
+        std::string magic;
+    } cases[] = {
+        {"sheet.png", "\x89PNG"},
+        {"sheet.JPG", "\xFF\xD8\xFF"},
+        {"sheet.jpeg", "\xFF\xD8\xFF"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run_redact({small_clip(), "-o", std::string(c.name) + ".mp4", "--target", first_target(small_spec()),
+                              "--preset", "ultrafast", "--preview", c.name, "--quiet"}),
+                  0)
+            << c.name;
+        std::ifstream in(c.name, std::ios::binary);
+        std::string head(c.magic.size(), '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, c.magic) << c.name;
+        const ProbeResult p = probe(c.name);
+        EXPECT_EQ(p.width, 6 + 4 * (320 + 6)) << c.name;
+        EXPECT_EQ(p.height, 6 + 3 * (240 + 6)) << c.name;
+    }
 }
 
 TEST(RedactRun, InterruptedRunLeavesNoOutput) {

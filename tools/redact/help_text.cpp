@@ -38,7 +38,8 @@ Targets:
 Options:
   -o, --output FILE   the redacted video; its extension picks the container (.mp4, .mkv, .mov)
   --block N           mosaic block size in pixels (default: from the frame size, 8 or more)
-  --from F, --to T    work on frames F to T only (inclusive); the others are copied unchanged
+  --from F, --to T    work on frames F to T only (inclusive); the others are written uncovered.
+                      Both must be frames of INPUT (counted from 0)
   --crf N             x264 quality, 0 (lossless) to 51 (default 18)
   --preset NAME       x264 speed preset, ultrafast ... veryslow (default medium)
   --tracks FILE       write a CSV line per frame and target:
@@ -48,7 +49,8 @@ Options:
                       where both directions saw it they agree), uncertain (a weak match, or the
                       directions disagree: covered over every candidate box, widened by the
                       motion seen) or lost (not seen: covered where its motion may have taken it)
-  --preview FILE.png  write a contact sheet of 12 evenly spaced frames with the covers drawn
+  --preview FILE.png  write a contact sheet of 12 evenly spaced frames with the covers drawn,
+                      as PNG or JPEG (.png, .jpg or .jpeg; other names are refused)
   --no-audio          leave the audio streams out
   --fail-secure       cover the whole frame while a target is lost, until it is found again;
                       the summary names the frames that need another anchor, and the run ends

@@ -1,6 +1,10 @@
 #include "progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <chrono>
 #include <cmath>
@@ -12,6 +16,8 @@ constexpr double kBarRedrawSeconds = 0.1;    // smooth enough, and cheap on a sl
 constexpr double kLineEverySeconds = 5.0;    // a log file gets a line now and then, not per frame
 constexpr double kObserverEverySeconds = 0.2; // an observer may be slow (a Python callback)
 constexpr int kBarWidth = 30;
+constexpr int kDefaultColumns = 80;
+constexpr int kMinBarWidth = 5;  // a narrower bar tells nothing: the line goes without one
 
 double monotonic_seconds() {
     using namespace std::chrono;
@@ -68,11 +74,25 @@ std::string ProgressReporter::line() const {
     return m_stage + text;
 }
 
-std::string ProgressReporter::bar_line() const {
-    const int filled = m_total > 0 ? static_cast<int>(static_cast<long long>(kBarWidth) * m_done / m_total) : 0;
+std::string fitted_bar(const std::string& text, long long done, long long total, int columns) {
+    const int room = std::max(1, columns - 1);
+    const int text_width = static_cast<int>(text.size());
+    const int width = std::min(kBarWidth, room - text_width - 3);  // "[", "] "
+    if (width < kMinBarWidth) return text.substr(0, static_cast<size_t>(room));
+    const int filled = total > 0 ? static_cast<int>(static_cast<long long>(width) * std::min(done, total) / total) : 0;
     std::string bar(static_cast<size_t>(filled), '#');
-    bar.append(static_cast<size_t>(kBarWidth - filled), '.');
-    return "[" + bar + "] " + line();
+    bar.append(static_cast<size_t>(width - filled), '.');
+    return "[" + bar + "] " + text;
+}
+
+int terminal_columns(std::FILE* stream) {
+    struct winsize size {};
+    if (::ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS")) {
+        const int n = std::atoi(columns);
+        if (n > 0) return n;
+    }
+    return kDefaultColumns;
 }
 
 void ProgressReporter::update(long long done) {
@@ -87,7 +107,7 @@ void ProgressReporter::update(long long done) {
     if (m_style == ProgressStyle::bar) {
         if (!last && now - m_last_shown < kBarRedrawSeconds) return;
         // \33[K clears what a longer earlier line left behind.
-        std::fprintf(m_out, "\r%s\33[K", bar_line().c_str());
+        std::fprintf(m_out, "\r%s\33[K", fitted_bar(line(), m_done, m_total, terminal_columns(m_out)).c_str());
         m_bar_open = true;
     } else {
         if (now - m_last_shown < kLineEverySeconds) return;

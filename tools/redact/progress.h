@@ -21,6 +21,14 @@ ProgressStyle progress_style_for(std::FILE* stream, bool quiet);
 // "1:05", "12:00:03"; "--:--" for a negative or unknown time.
 std::string format_duration(double seconds);
 
+// The bar line for `text` at `done` of `total`, fitted into a terminal `columns` wide (one column
+// is left free, so the cursor does not wrap): the bar shrinks first (to nothing), then the text
+// is cut.
+std::string fitted_bar(const std::string& text, long long done, long long total, int columns);
+
+// The width of the terminal `stream` writes to: its window size, else $COLUMNS, else 80.
+int terminal_columns(std::FILE* stream);
+
 class ProgressReporter {
 public:
     using Clock = std::function<double()>;  // seconds on a monotonic clock
@@ -42,7 +50,6 @@ public:
 
 private:
     std::string line() const;
-    std::string bar_line() const;
 
     std::FILE* m_out;
     ProgressStyle m_style;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <qx/image/bitmap.h>
 
@@ -21,7 +22,7 @@
 #include "interrupt.h"
 #include "mosaic.h"
 #include "pending_output.h"
-#include "png_writer.h"
+#include "picture_file.h"
 #include "progress.h"
 #include "run_summary.h"
 #include "source_facts.h"
@@ -76,6 +77,8 @@ std::optional<Failure> check_paths(const RedactOptions& o) {
         if (is_folder(*p)) return Failure{kExitOutputUnwritable, *p + ": is a folder; give a file name"};
         if (!o.force && exists(*p)) return Failure{kExitOutputUnwritable, *p + ": exists (use --force to replace it)"};
     }
+    if (!o.preview_path.empty() && picture_format_for(o.preview_path) == PictureFormat::unknown)
+        return Failure{kExitUsage, "--preview " + o.preview_path + ": give a .png or .jpg name (it picks the format)"};
     return std::nullopt;
 }
 
@@ -174,11 +177,13 @@ private:
 
 std::optional<Failure> Run::plan(const VideoReader& in) {
     const int count = in.frame_count();
-    if (m_o.from >= count)
-        return Failure{kExitUsage, "--from " + std::to_string(m_o.from) + ": " + m_o.input + " has only " +
-                                       std::to_string(count) + " frames"};
+    for (const auto& [name, frame] : {std::pair{"--from", m_o.from}, std::pair{"--to", m_o.to}})
+        if (frame >= count)
+            return Failure{kExitUsage, std::string(name) + " " + std::to_string(frame) + ": " + m_o.input +
+                                           " has only " + std::to_string(count) + " frames (the last is " +
+                                           std::to_string(count - 1) + ")"};
     m_from = m_o.from;
-    m_last = m_o.to < 0 ? count - 1 : std::min(m_o.to, count - 1);
+    m_last = m_o.to < 0 ? count - 1 : m_o.to;
     std::vector<TargetSpec> specs;
     std::vector<GivenBox> boxes;
     if (auto f = resolve_targets(m_o, in, m_last, &specs)) return f;
@@ -320,7 +325,8 @@ std::optional<Failure> Run::work() {
         write_tracks();
         if (!m_csv.close(&error)) return Failure{kExitOutputUnwritable, error};
     }
-    if (m_sheet && !write_png(preview->temp_path(), m_sheet->image(), &error))
+    if (m_sheet &&
+        !write_picture(preview->temp_path(), picture_format_for(m_o.preview_path), m_sheet->image(), &error))
         return Failure{kExitOutputUnwritable, error};
     if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
 

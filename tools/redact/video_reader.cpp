@@ -21,6 +21,9 @@ constexpr int kFrameRequests = 10;
 // While the decoder still indexes the file, it is asked again at this pace, for at most kCountWait.
 constexpr auto kCountPoll = std::chrono::milliseconds(20);
 constexpr auto kCountWait = std::chrono::minutes(10);
+// Decoder_Load's answers for a file without video and a file that is not media at all.
+constexpr int kNoVideoStream = static_cast<int>(0xC000AC08u);
+constexpr int kNotMedia = static_cast<int>(0xC000FFFCu);
 
 std::string hex(int code) {
     char text[16];
@@ -42,8 +45,10 @@ bool VideoReader::open(const std::string& path, std::string* error) {
     }
     const int rc = Decoder_Load(m_decoder, wide.c_str());
     if (rc != 0) {
-        *error = rc < -1 ? "not a video the decoder can open (code " + hex(rc) + ")"
-                         : "the decoder opened it but delivered no first frame";
+        *error = rc == kNoVideoStream  ? "holds no video stream"
+                 : rc == kNotMedia    ? "not a video: FFmpeg cannot read it as media"
+                 : rc < -1            ? "not a video the decoder can open (code " + hex(rc) + ")"
+                                      : "the decoder opened it but delivered no first frame";
         return false;
     }
     VideoInfo1_st info{};
