@@ -37,6 +37,16 @@ std::string endpoint(bool tcp, const char* what) {
     return "ipc:///tmp/qx-bench-" + std::to_string(::getpid()) + "-" + what;
 }
 
+// Removes the socket file an ipc:// endpoint leaves behind.
+struct endpoint_file_ct {
+    std::string path;
+    explicit endpoint_file_ct(const std::string& endpoint)
+        : path(endpoint.rfind("ipc://", 0) == 0 ? endpoint.substr(6) : std::string()) {}
+    ~endpoint_file_ct() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
 // The address a bound socket really listens on (the port chosen for tcp://...:*).
 std::string bound_endpoint(void* socket) {
     char text[256];
@@ -46,6 +56,7 @@ std::string bound_endpoint(void* socket) {
 }
 
 void frames(benchmark::State& state, bool tcp) {
+    const endpoint_file_ct file(endpoint(tcp, "frames"));
     zmq_end_ct pull(ZMQ_PULL);
     if (zmq_bind(pull.socket, endpoint(tcp, "frames").c_str()) != 0) return state.SkipWithError("no bind");
     const std::string address = bound_endpoint(pull.socket);
@@ -67,6 +78,7 @@ void frames(benchmark::State& state, bool tcp) {
 }
 
 void round_trip(benchmark::State& state, bool tcp) {
+    const endpoint_file_ct file(endpoint(tcp, "echo"));
     zmq_end_ct pair(ZMQ_PAIR);
     if (zmq_bind(pair.socket, endpoint(tcp, "echo").c_str()) != 0) return state.SkipWithError("no bind");
     const std::string address = bound_endpoint(pair.socket);
