@@ -191,6 +191,10 @@ public:
     int FrameCount() const { return m_frameCount.load(); }
     AVRational FrameRate() const { return m_frameRate; }
     int PipelineState() const { return m_state.load(); }
+    // What the index knows of frame n: whether it is a key frame and its presentation time in
+    // seconds after frame 0's (NaN when the frames carry no time stamps). False when frame n is
+    // not indexed (yet).
+    bool FrameFacts(int n, bool* key, double* seconds);
 
 private:
     void write_miss_report();

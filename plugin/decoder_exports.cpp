@@ -72,6 +72,17 @@ int Decoder_GetBufferingPos(void* handle) {
     return qx_guarded(0, [&] { return decoder(handle)->GetBufferingPos(); });
 }
 
+int Decoder_GetFrameFacts(void* handle, int index, int* keyFrame, double* seconds) {
+    if (!handle || !keyFrame || !seconds) return QX_PLUGIN_NULL_HANDLE;
+    return qx_guarded(QX_PLUGIN_NULL_HANDLE, [&] {
+        // Every handle of this interface is made by Decoder_Create, which makes a DecoderFFmpeg.
+        bool key = false;
+        if (!static_cast<DecoderFFmpeg*>(decoder(handle))->FrameFacts(index, &key, seconds)) return 1;
+        *keyFrame = key ? 1 : 0;
+        return 0;
+    });
+}
+
 void* Decoder_GetMainHeader(void* handle) {
     return pointer(handle, [&](CBaseDecoder* d) { return d->GetMainHeader(); });
 }

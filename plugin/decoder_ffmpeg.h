@@ -42,6 +42,8 @@ public:
     // fails (logged; the next call tries again). Owned by the player; valid until the next
     // GetFrame, SetPosition, Load or Close.
     void* GetFrame() override;
+    // Key flag and time of frame n from the player's index; false while it does not know them.
+    bool FrameFacts(int n, bool* key, double* seconds) { return m_player.FrameFacts(n, key, seconds); }
 
 private:
     ffplay_ct m_player;

@@ -1,9 +1,13 @@
 #include "video.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+
+#include <pybind11/stl.h>
 
 #include "errors.h"
 
@@ -136,21 +140,60 @@ double Video::fps() const { return reader().frame_rate(); }
 
 py::tuple Video::size() const { return py::make_tuple(reader().width(), reader().height()); }
 
+void Video::learn_frames() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_times.empty() || !m_reader) return;
+    const int count = m_reader->frame_count();
+    const double rate = m_reader->frame_rate();
+    m_times.resize(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        bool key = n == 0;  // all that is known of a frame the index lacks
+        double seconds = std::numeric_limits<double>::quiet_NaN();
+        m_reader->frame_facts(n, &key, &seconds);
+        // Without time stamps the nominal rate is all there is.
+        if (std::isnan(seconds)) seconds = rate > 0 ? n / rate : 0;
+        m_times[static_cast<size_t>(n)] = seconds;
+        if (key) m_keys.push_back(n);
+    }
+}
+
 double Video::time(int n) {
-    const double rate = fps();
-    if (!(rate > 0)) raise_error(m_path + ": the video has no frame rate", -1);
-    return resolve(n) / rate;
+    const int frame = resolve(n);
+    {
+        py::gil_scoped_release unlocked;
+        learn_frames();
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_times.at(static_cast<size_t>(frame));
 }
 
 int Video::frame_at(double seconds) {
-    const double rate = fps();
-    if (!(rate > 0)) raise_error(m_path + ": the video has no frame rate", -1);
-    if (!std::isfinite(seconds) || seconds < 0) raise_frame_range(m_path + ": no frame at that time");
-    // A frame is shown from its own time until the next one's; the small slack keeps a time
-    // computed as n / fps on frame n despite rounding.
-    const double n = std::floor(seconds * rate + 1e-6);
-    if (n >= length()) raise_frame_range(m_path + ": " + std::to_string(seconds) + " s is past the last frame");
-    return static_cast<int>(n);
+    length();
+    {
+        py::gil_scoped_release unlocked;
+        learn_frames();
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    // A frame is shown from its own time until the next one's; the slack keeps a time computed
+    // from frame n on frame n despite rounding.
+    if (!std::isfinite(seconds) || seconds < -1e-6 || m_times.empty())
+        raise_frame_range(m_path + ": no frame at " + std::to_string(seconds) + " s");
+    const auto after = std::upper_bound(m_times.begin(), m_times.end(), seconds + 1e-6);
+    const int n = static_cast<int>(after - m_times.begin()) - 1;
+    const double rate = m_reader ? m_reader->frame_rate() : 0;
+    const double end = m_times.back() + (rate > 0 ? 1.0 / rate : 0.0);
+    if (n < 0 || seconds >= end) raise_frame_range(m_path + ": " + std::to_string(seconds) + " s is past the last frame");
+    return n;
+}
+
+std::vector<int> Video::keyframes() {
+    length();
+    {
+        py::gil_scoped_release unlocked;
+        learn_frames();
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_keys;
 }
 
 void Video::close() {
@@ -183,8 +226,9 @@ video was opened with rgb=True. Use it as a context manager or call close() to f
         .def_property_readonly("path", &Video::path)
         .def_property_readonly("fps", &Video::fps, "Frames per second.")
         .def_property_readonly("size", &Video::size, "(width, height) of a frame.")
-        .def("time", &Video::time, py::arg("n"), "Time of frame n in seconds (n / fps).")
-        .def("frame_at", &Video::frame_at, py::arg("seconds"), "The frame shown at a time in seconds.")
+        .def("time", &Video::time, py::arg("n"), "Presentation time of frame n in seconds after frame 0.")
+        .def("frame_at", &Video::frame_at, py::arg("seconds"), "The frame shown at a time in seconds after frame 0.")
+        .def_property_readonly("keyframes", &Video::keyframes, "Numbers of the key frames, in order.")
         .def("__repr__", [](const Video& v) { return "<qx.Video '" + v.path() + "'" + (v.closed() ? " closed>" : ">"); });
 }
 

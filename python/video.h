@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -27,9 +28,12 @@ public:
 
     double fps() const;
     pybind11::tuple size() const;
-    // Presentation time of frame n in seconds at the stream's frame rate, and its inverse.
+    // Presentation time of frame n in seconds after frame 0 (from the index; n / fps for files
+    // without time stamps), and the frame shown at a time.
     double time(int n);
     int frame_at(double seconds);
+    // Numbers of the key frames.
+    std::vector<int> keyframes();
 
     void close();
     bool closed() const { return !m_reader; }
@@ -40,12 +44,16 @@ private:
     int resolve(int n);
     // Decodes frame n into `out` (height * width * 3 bytes). Called without the GIL.
     bool read_into(int n, uint8_t* out, std::string* error);
+    // Fills m_times and m_keys once the index is complete. Called without the GIL.
+    void learn_frames();
 
     std::string m_path;
     bool m_rgb;
     std::mutex m_lock;  // guards m_reader and m_indexed: one decode at a time per video
     std::unique_ptr<qx_redact::VideoReader> m_reader;
     bool m_indexed = false;
+    std::vector<double> m_times;  // per frame, seconds after frame 0 (guarded by m_lock)
+    std::vector<int> m_keys;      // key frame numbers (guarded by m_lock)
 };
 
 void add_video(pybind11::module_& module);

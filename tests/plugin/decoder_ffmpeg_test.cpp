@@ -124,6 +124,23 @@ TEST(DecoderFFmpeg, CountFromTheBufferingPosition) {
     EXPECT_EQ(code_of(*d, 150), 150);
 }
 
+// Key flags and times from the index once it is complete; nothing for frames it lacks.
+TEST(DecoderFFmpeg, FrameFactsComeFromTheIndex) {
+    auto d = loaded("gop12_bframes.mp4");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (d->GetBufferingPos() >= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool key = false;
+    double seconds = -1;
+    for (int n : {0, 1, 11, 12, 13, 299}) {
+        ASSERT_TRUE(d->FrameFacts(n, &key, &seconds)) << n;
+        EXPECT_EQ(key, n % 12 == 0) << n;
+        EXPECT_NEAR(seconds, n / 25.0, 1e-3) << n;
+    }
+    EXPECT_FALSE(d->FrameFacts(300, &key, &seconds));
+    EXPECT_FALSE(d->FrameFacts(-1, &key, &seconds));
+}
+
 // An out record of another format: GetFrameImage gives the converted picture of the frame.
 TEST(DecoderFFmpeg, ConversionFillsTheOutPicture) {
     auto d = loaded("gop12_bframes.mp4");

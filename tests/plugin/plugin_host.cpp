@@ -164,6 +164,10 @@ int null_handles(plugin_st& plugin) {
     expect(plugin.get<int (*)(void*)>("Decoder_GetPosition")(nullptr) == kNull, "Decoder_GetPosition");
     expect(plugin.get<int (*)(void*, int)>("Decoder_SetPosition")(nullptr, 3) == kNull, "Decoder_SetPosition");
     expect(plugin.get<int (*)(void*)>("Decoder_GetBufferingPos")(nullptr) == 0, "Decoder_GetBufferingPos");
+    int key = 0;
+    double seconds = 0;
+    expect(plugin.get<int (*)(void*, int, int*, double*)>("Decoder_GetFrameFacts")(nullptr, 0, &key, &seconds) == kNull,
+           "Decoder_GetFrameFacts");
     for (const char* name : {"Decoder_GetMainHeader", "Decoder_GetFrame", "Decoder_GetFrameHeader",
                              "Decoder_GetFrameImage", "Decoder_GetFrameFooter"})
         expect(plugin.get<void* (*)(void*)>(name)(nullptr) == nullptr, name);

@@ -49,6 +49,22 @@ def test_indices_slices_and_colour_order():
         assert np.array_equal(rgb[17], v[17][:, :, ::-1])
 
 
+def test_times_and_key_frames_come_from_the_index():
+    # 50 fps for frames 0..99, then 10 fps (the recipe's setpts).
+    with qx.Video(media("vfr_h264.mp4")) as v:
+        assert v.time(0) == 0.0
+        assert v.time(99) == pytest.approx(99 * 0.02, abs=1e-3)
+        assert v.time(100) == pytest.approx(2.0, abs=1e-3)
+        assert v.time(150) == pytest.approx(2.0 + 50 * 0.1, abs=1e-3)
+        assert v.frame_at(2.05) == 100 and v.frame_at(1.99) == 99 and v.frame_at(v.time(150)) == 150
+    with qx.Video(media("gop12_bframes.mp4")) as v:
+        assert v.keyframes == list(range(0, len(v), 12))
+    with qx.Video(media("mjpeg.avi")) as v:
+        assert v.keyframes == list(range(len(v)))
+    with qx.Video(media("one_frame.mp4")) as v:
+        assert v.keyframes == [0] and v.time(0) == 0.0
+
+
 def test_errors_name_the_file_and_the_frame(tmp_path):
     path = media("gop12_bframes.mp4")
     with qx.Video(path) as v:

@@ -117,4 +117,11 @@ const uint8_t* VideoReader::read(int frame, std::string* error) {
     return nullptr;
 }
 
+bool VideoReader::frame_facts(int frame, bool* key, double* seconds) const {
+    int keyFrame = 0;
+    if (Decoder_GetFrameFacts(m_decoder, frame, &keyFrame, seconds) != 0) return false;
+    *key = keyFrame != 0;
+    return true;
+}
+
 }  // namespace qx_redact

@@ -67,6 +67,11 @@ QX_MOVARA_API int Decoder_SetPosition(void* decoder, int index);
 QX_MOVARA_API int Decoder_GetBufferingPos(void* decoder);
 /* Null: media files have no main header. */
 QX_MOVARA_API void* Decoder_GetMainHeader(void* decoder);
+/* What the frame index knows of frame `index`: *keyFrame 1 for a key frame, else 0, and *seconds its
+ * presentation time after frame 0's (NaN when the file's frames carry no time stamps). 0 when
+ * known; 1 when the frame is not indexed (yet); 0xC0000016 for a null handle or pointer. Nothing is
+ * written unless 0. */
+QX_MOVARA_API int Decoder_GetFrameFacts(void* decoder, int index, int* keyFrame, double* seconds);
 /* The picture of the requested frame (waiting up to a second for it), or the picture last held
  * when it did not arrive (compare Decoder_GetPosition with the request); null before a load or
  * at a negative position. Owned by the decoder; valid until its next GetFrame, SetPosition, Load,
