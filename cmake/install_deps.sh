@@ -11,7 +11,7 @@ libgtest-dev libgmock-dev pybind11-dev python3-dev python3-numpy python3-pytest
 binutils-mingw-w64-x86-64"
 # opencv-doc and visp-images-data ship the real footage of the tracking set (bench/tracking/).
 bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev libfftw3-dev hyperfine opencv-doc
-python3-opencv python3-av visp-images-data libzmq3-dev"
+python3-opencv python3-av visp-images-data libzmq3-dev time"
 fuzz_packages="clang-14 libclang-rt-14-dev"
 
 case "${1:-build}" in

@@ -75,6 +75,32 @@ struct BadCase {
     const char* message_part;
 };
 
+TEST(RedactOptions, StylesAndBoxColoursAreRead) {
+    const struct {
+        std::vector<std::string> extra;
+        CoverStyle style;
+        BoxColor color;
+    } cases[] = {
+        {{}, CoverStyle::mosaic, {0, 0, 0}},
+        {{"--style", "blur"}, CoverStyle::blur, {0, 0, 0}},
+        {{"--style=box"}, CoverStyle::box, {0, 0, 0}},
+        {{"--style", "box", "--color", "#FF8000"}, CoverStyle::box, {255, 128, 0}},
+        {{"--style", "box", "--color", "00ff7f"}, CoverStyle::box, {0, 255, 127}},
+        {{"--color", "White", "--style", "box"}, CoverStyle::box, {255, 255, 255}},
+        {{"--style", "box", "--color", "grey"}, CoverStyle::box, {128, 128, 128}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ParseResult r = parse(args);
+        ASSERT_EQ(r.outcome, ParseOutcome::run) << r.error;
+        EXPECT_EQ(r.options.style, c.style);
+        EXPECT_EQ(r.options.color.red, c.color.red);
+        EXPECT_EQ(r.options.color.green, c.color.green);
+        EXPECT_EQ(r.options.color.blue, c.color.blue);
+    }
+}
+
 TEST(RedactOptions, BadCommandLinesSayWhatIsWrong) {
     const std::vector<BadCase> cases = {
         {"nothing", {}, "no INPUT"},
@@ -98,6 +124,10 @@ TEST(RedactOptions, BadCommandLinesSayWhatIsWrong) {
         {"preset", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--preset", "quick -f null"}, "--preset"},
         {"to before from", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--from", "9", "--to", "3"}, "before"},
         {"flag with value", {"in.mp4", "--force=yes"}, "takes no value"},
+        {"unknown style", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--style", "pixelate"}, "--style"},
+        {"bad colour", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--style", "box", "--color", "#12345"},
+         "#RRGGBB"},
+        {"colour without box", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--color", "white"}, "--style box"},
     };
     for (const BadCase& c : cases) {
         const ParseResult r = parse(c.args);

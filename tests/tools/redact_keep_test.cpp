@@ -167,6 +167,50 @@ TEST(RedactKeep, EveryOtherStreamIsCopied) {
     EXPECT_EQ(out, in);
 }
 
+// Mean absolute difference of horizontal neighbours inside `r`: the detail a cover must remove.
+double detail(const BgrImage& img, const Rect& r) {
+    double sum = 0;
+    long n = 0;
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x + 1 < r.right(); ++x)
+            for (int c = 0; c < 3; ++c, ++n) sum += std::abs(img.row(y)[3 * x + c] - img.row(y)[3 * x + 3 + c]);
+    return n ? sum / n : 0;
+}
+
+TEST(RedactKeep, EachStyleCoversTheTargetAndLeavesTheRest) {
+    const auto source = decode_frames(clip(), spec().width, spec().height);
+    ASSERT_EQ(source.size(), static_cast<size_t>(spec().frames));
+    for (const char* style : {"mosaic", "blur", "box"}) {
+        const std::string out = std::string(style) + ".mp4";
+        std::vector<std::string> args = {clip(), "-o", out, "--target", rect_text(sample_target_rect(spec(), 0)),
+                                         "--style", style, "--block", std::to_string(kBlock), "--tracks",
+                                         std::string(style) + ".csv", "--preset", "ultrafast", "--quiet"};
+        if (std::string(style) == "box") args.insert(args.end(), {"--color", "#FF2000"});
+        ASSERT_EQ(run_redact(args), 0) << style;
+        const auto result = decode_frames(out, spec().width, spec().height);
+        const std::vector<TrackRow> rows = read_tracks(std::string(style) + ".csv");
+        ASSERT_EQ(result.size(), source.size()) << style;
+        for (int n = 0; n < spec().frames; n += 11) {
+            const BgrImage& img = result[static_cast<size_t>(n)];
+            const Rect truth = sample_target_rect(spec(), n);
+            const Rect inner = qx_redact::expand(truth, -4);  // off the edge the codec smears
+            EXPECT_LT(detail(img, inner), detail(source[static_cast<size_t>(n)], inner) / 3) << style << " frame " << n;
+            if (std::string(style) == "box") {
+                const uint8_t* p = img.row(inner.y + inner.h / 2) + 3 * (inner.x + inner.w / 2);
+                EXPECT_NEAR(p[2], 255, 12) << "frame " << n;
+                EXPECT_NEAR(p[1], 32, 12) << "frame " << n;
+                EXPECT_NEAR(p[0], 0, 12) << "frame " << n;
+            }
+            std::vector<bool> away(static_cast<size_t>(spec().width) * spec().height, true);
+            const Rect near = qx_redact::expand(rows[static_cast<size_t>(n)].cover, 16);
+            for (int y = 0; y < spec().height; ++y)
+                for (int x = 0; x < spec().width; ++x)
+                    if (qx_redact::contains(near, {x, y, 1, 1})) away[static_cast<size_t>(y) * spec().width + x] = false;
+            EXPECT_GE(psnr(img, source[static_cast<size_t>(n)], away), 30.0) << style << " frame " << n;
+        }
+    }
+}
+
 TEST(RedactKeep, TheInputItselfIsNeverTheOutput) {
     fs::copy_file(clip(), "mine.mp4");
     fs::create_symlink("mine.mp4", "link.mp4");

@@ -9,10 +9,11 @@ namespace qx_redact {
 std::string help_text() {
     return R"(Usage: qx-redact INPUT -o OUTPUT --target [ID:]X,Y,W,H[@FRAME] [--target ...] [options]
 
-Follows each target through the video INPUT and covers it with a mosaic, writing OUTPUT as H.264
-video with the frames of INPUT at their own presentation times (a variable frame rate stays
-variable), its rotation tag, colour tags, chroma layout and bit depth (up to the 10 bits x264
-writes), and every other stream of INPUT (audio, subtitles, further video, data) copied as it is.
+Follows each target through the video INPUT and covers it (a mosaic unless --style says
+otherwise), writing OUTPUT as H.264 video with the frames of INPUT at their own presentation
+times (a variable frame rate stays variable), its rotation tag, colour tags, chroma layout and bit
+depth (up to the 10 bits x264 writes), and every other stream of INPUT (audio, subtitles, further
+video, data) copied as it is.
 The summary names what OUTPUT's container could not hold. Targets are given as the picture is
 shown: in a video stored turned (a phone's rotation tag), in the upright picture.
 
@@ -37,6 +38,9 @@ Targets:
 
 Options:
   -o, --output FILE   the redacted video; its extension picks the container (.mp4, .mkv, .mov)
+  --style STYLE       how targets are covered: mosaic (default), blur (a strong blur of the
+                      box) or box (a solid box of --color)
+  --color COLOR       the colour of --style box: #RRGGBB, black (default), white or gray
   --block N           mosaic block size in pixels (default: from the frame size, 8 or more)
   --from F, --to T    work on frames F to T only (inclusive); the others are written uncovered.
                       Both must be frames of INPUT (counted from 0)
@@ -44,7 +48,7 @@ Options:
   --preset NAME       x264 speed preset, ultrafast ... veryslow (default medium)
   --tracks FILE       write a CSV line per frame and target:
                       frame,target,x,y,w,h,result,confidence,cover_x,cover_y,cover_w,cover_h
-                      x,y,w,h is the target's box; cover_* the rectangle the mosaic covers (all 0
+                      x,y,w,h is the target's box; cover_* the rectangle the cover hides (all 0
                       outside --from/--to). result: anchored (a box given), tracked (found, and
                       where both directions saw it they agree), uncertain (a weak match, or the
                       directions disagree: covered over every candidate box, widened by the
@@ -60,7 +64,7 @@ Options:
   -h, --help          show this help
   --version           show the version
 
-The mosaic reaches a little beyond each tracked box (a tenth of its size, 2 to 16 pixels), as the
+The cover reaches a little beyond each tracked box (a tenth of its size, 2 to 16 pixels), as the
 box can trail a moving target by a pixel or two.
 An odd frame width or height is padded by one pixel (a copy of the last column or row), since
 x264 needs even sizes. OUTPUT, --tracks and --preview appear only when the run is

@@ -74,6 +74,14 @@ struct Parser {
             std::string why;
             if (!parse_target(value, &target, &why)) return fail("--target '" + value + "': " + why);
             o.targets.push_back(target);
+        } else if (name == "--style") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (!parse_cover_style(value, &o.style)) return fail("unknown --style '" + value + "' (mosaic, blur or box)");
+        } else if (name == "--color") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (!parse_box_color(value, &o.color))
+                return fail("--color '" + value + "': give #RRGGBB or black, white, gray");
+            o.color_given = true;
         } else if (name == "--block") {
             if (!take_value(name, inline_value, &value) || !int_option(name, value, 2, kMaxBlock, &o.block)) return false;
         } else if (name == "--from") {
@@ -144,6 +152,7 @@ struct Parser {
         if (o.output.empty()) return fail("no OUTPUT given (use -o FILE)");
         if (o.targets.empty() && o.boxes_path.empty())
             return fail("no --target given: say what to cover, e.g. --target 100,80,64,64");
+        if (o.color_given && o.style != CoverStyle::box) return fail("--color goes with --style box");
         if (o.to >= 0 && o.to < o.from)
             return fail("--to " + std::to_string(o.to) + " lies before --from " + std::to_string(o.from));
         return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "progress.h"
+#include "cover_style.h"
 #include "rect.h"
 
 namespace qx_redact {
@@ -25,6 +26,9 @@ struct RedactOptions {
     std::string input;
     std::string output;
     std::vector<TargetSpec> targets;
+    CoverStyle style = CoverStyle::mosaic;
+    BoxColor color{};  // of --style box
+    bool color_given = false;
     int block = 0;     // mosaic block size; 0 = chosen from the frame size
     int from = 0;      // first frame worked on
     int to = -1;       // last frame worked on; -1 = the last frame of the video

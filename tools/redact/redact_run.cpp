@@ -15,6 +15,7 @@
 
 #include "boxes_csv.h"
 #include "contact_sheet.h"
+#include "cover.h"
 #include "encoder_frame.h"
 #include "exit_codes.h"
 #include "frame_pipeline.h"
@@ -170,7 +171,7 @@ private:
     int m_first = 0;     // first frame tracked: --from, or an earlier anchor
     int m_from = 0;      // frames m_from..m_last are covered
     int m_last = 0;
-    int m_block = 0;
+    CoverSettings m_cover;
     std::unique_ptr<ContactSheet> m_sheet;
     TracksCsv m_csv;
 };
@@ -196,7 +197,9 @@ std::optional<Failure> Run::plan(const VideoReader& in) {
     m_first = m_from;
     for (const TargetPlan& t : m_targets) m_first = std::min(m_first, t.anchors.front().frame);
     m_frame = {0, 0, in.width(), in.height()};
-    m_block = m_o.block > 0 ? m_o.block : default_block_size(in.width(), in.height());
+    m_cover.style = m_o.style;
+    m_cover.block = m_o.block > 0 ? m_o.block : default_block_size(in.width(), in.height());
+    m_cover.color = m_o.color;
     return std::nullopt;
 }
 
@@ -244,7 +247,7 @@ std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
     ProgressReporter writing(m_err, style(), in.frame_count(), {}, "writing", m_o.on_progress);
     std::vector<Rect> covers(m_targets.size());
     const auto work = [&](int n, EncoderFrame& frame) -> std::optional<Failure> {
-        // All trackers look before any mosaic goes on: a mosaic over one target must not blind the
+        // All trackers look before any cover goes on: a cover over one target must not blind the
         // tracker of another.
         if (m_live->wants(n)) {
             m_scale->shrink(frame.data(), frame.stride(), &m_small);
@@ -254,7 +257,7 @@ std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
         QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(frame.stride()), frame.data());
         for (size_t t = 0; t < m_targets.size(); ++t) {
             covers[t] = cover_of(t, n);
-            if (!apply_mosaic(&picture, covers[t], m_block))
+            if (!apply_cover(&picture, covers[t], m_cover))
                 return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) +
                                                  ": the mosaic filter refused target " +
                                                  std::to_string(m_targets[t].number) + " at " + rect_text(covers[t])};

@@ -11,8 +11,8 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: qx-redact-sample OUTPUT [--size WxH] [--frames N] [--target-size WxH] [--preset NAME]\n"
-    "                        [--no-audio] [--target-file FILE]\n"
+    "Usage: qx-redact-sample OUTPUT [--size WxH] [--frames N] [--rate FPS] [--target-size WxH]\n"
+    "                        [--preset NAME] [--no-audio] [--target-file FILE]\n"
     "Writes an H.264 clip of a target moving over a textured background (320x240, 100 frames at\n"
     "25 fps, a 48x40 target and a 440 Hz tone by default). --target-file writes the target's\n"
     "rectangle in frame 0 as X,Y,W,H, ready for qx-redact --target.\n";
@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--frames" && has_value && std::sscanf(args[i + 1].c_str(), "%d", &spec.frames) == 1 &&
                    spec.frames > 0) {
+            ++i;
+        } else if (a == "--rate" && has_value && std::sscanf(args[i + 1].c_str(), "%d", &spec.rate.num) == 1 &&
+                   spec.rate.num > 0 && spec.rate.num <= 240) {
+            spec.rate.den = 1;
             ++i;
         } else if (a == "--preset" && has_value && qx_redact::is_known_preset(args[i + 1])) {
             spec.preset = args[++i];
