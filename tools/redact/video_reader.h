@@ -33,11 +33,11 @@ public:
     // read. Null with a reason when the decoder cannot deliver that frame.
     const uint8_t* read(int frame, std::string* error);
 
-    // The upright picture's size and row length.
     // Whether `frame` is a key frame and its time in seconds after frame 0 (NaN for files without
     // time stamps), from the decoder's index; false while the index does not know the frame.
     bool frame_facts(int frame, bool* key, double* seconds) const;
 
+    // The upright picture's size and row length.
     int width() const { return m_turns & 1 ? m_height : m_width; }
     int height() const { return m_turns & 1 ? m_width : m_height; }
     size_t stride() const { return m_turns ? static_cast<size_t>(width()) * 3 : m_stride; }
