@@ -127,6 +127,7 @@ protected:
     std::atomic<int> m_indexLoadedLast{-1};  // last entry taken from the ".idx" file (-1 none)
     std::atomic<bool> m_indexDirty{false};   // entries recorded that the ".idx" file lacks
     std::string m_indexPath;                 // media path + ".idx"; written before the threads start
+    std::string m_indexFileWanted;           // the caller's place for the index (empty: beside the media)
     std::atomic<int64_t> m_firstPacketPos{-1};
     std::atomic<int64_t> m_lastFramePts{0};
     std::atomic<int> m_decoded{-1};
@@ -169,6 +170,10 @@ public:
     // first. `unused` is ignored.
     int Open(const wchar_t* path, const wchar_t* unused = nullptr);
     int Open(const char* utf8Path);
+    // Where the next Open keeps the frame index of the default video stream: a file of the
+    // caller's (UTF-8), or "<media>.idx" beside the media when empty (for media in folders that
+    // cannot be written, or shared by users who must not write there).
+    void SetIndexFile(std::string utf8Path) { m_indexFileWanted = std::move(utf8Path); }
     // Stops the threads, writes an index that grew into "<path>.idx", releases everything.
     // Harmless when closed.
     void Close();

@@ -204,7 +204,7 @@ int ffplay::open_input(stream_state_st* is) {
         m_indexInUse = &m_index;
         // The ".idx" beside the media is the index of the stream chosen by default.
         if (wanted) m_indexPath.clear();
-        else m_indexPath = is->filename + ".idx";
+        else m_indexPath = m_indexFileWanted.empty() ? is->filename + ".idx" : m_indexFileWanted;
     } else {
         m_indexInUse = nullptr;
         m_indexPath.clear();

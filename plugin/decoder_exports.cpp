@@ -83,6 +83,14 @@ int Decoder_GetFrameFacts(void* handle, int index, int* keyFrame, double* second
     });
 }
 
+int Decoder_SetIndexFile(void* handle, const wchar_t* path) {
+    if (!handle) return QX_PLUGIN_NULL_HANDLE;
+    return qx_guarded(QX_PLUGIN_NULL_HANDLE, [&] {
+        static_cast<DecoderFFmpeg*>(decoder(handle))->SetIndexFile(path);
+        return 0;
+    });
+}
+
 void* Decoder_GetMainHeader(void* handle) {
     return pointer(handle, [&](CBaseDecoder* d) { return d->GetMainHeader(); });
 }

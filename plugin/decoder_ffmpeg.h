@@ -7,6 +7,8 @@
 
 #include "ffplay.h"
 
+#include <qx/support/text_convert.h>
+
 #include <qx/codec/base_decoder.h>
 
 #include <string>
@@ -44,6 +46,8 @@ public:
     void* GetFrame() override;
     // Key flag and time of frame n from the player's index; false while it does not know them.
     bool FrameFacts(int n, bool* key, double* seconds) { return m_player.FrameFacts(n, key, seconds); }
+    // Where the next Load keeps the frame index; null or empty: "<media>.idx" beside the media.
+    void SetIndexFile(const wchar_t* path) { m_player.SetIndexFile(qx::support::to_utf8(path)); }
 
 private:
     ffplay_ct m_player;

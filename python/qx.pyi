@@ -17,7 +17,8 @@ class FrameRangeError(ValueError, IndexError):
 
 class Video:
     """A video file read by frame number; frames are (height, width, 3) uint8 arrays."""
-    def __init__(self, path: str, *, rgb: bool = False) -> None: ...
+    def __init__(self, path: str, *, index_path: Optional[str] = None, rgb: bool = False) -> None:
+        """index_path: where the frame index is kept (default: path + ".idx" beside the video)."""
     def __len__(self) -> int: ...
     @overload
     def __getitem__(self, n: int) -> Frame: ...

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include <pybind11/stl.h>
@@ -33,7 +34,7 @@ void copy_picture(const uint8_t* src, size_t stride, int width, int height, bool
 
 }  // namespace
 
-Video::Video(const std::string& path, bool rgb) : m_path(path), m_rgb(rgb) {
+Video::Video(const std::string& path, const std::string& index_path, bool rgb) : m_path(path), m_rgb(rgb) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status)) {
@@ -50,9 +51,9 @@ Video::Video(const std::string& path, bool rgb) : m_path(path), m_rgb(rgb) {
     bool opened;
     {
         py::gil_scoped_release unlocked;
-        opened = reader->open(path, &error);
+        opened = reader->open(path, &error, index_path);
     }
-    if (!opened) raise_error(path + ": " + error, -1);
+    if (!opened) raise_error(path + ": " + error, reader->open_code());
     m_reader = std::move(reader);
 }
 
@@ -211,7 +212,10 @@ void add_video(py::module_& m) {
 A video file read by frame number. Frames are numbered in presentation order from 0 and always
 come back exact, in any order. A frame is a (height, width, 3) uint8 NumPy array, BGR unless the
 video was opened with rgb=True. Use it as a context manager or call close() to free the decoder.)doc")
-        .def(py::init<const std::string&, bool>(), py::arg("path"), py::kw_only(), py::arg("rgb") = false)
+        .def(py::init([](const std::string& path, const std::optional<std::string>& index_path, bool rgb) {
+                 return new Video(path, index_path.value_or(std::string()), rgb);
+             }),
+             py::arg("path"), py::kw_only(), py::arg("index_path") = py::none(), py::arg("rgb") = false)
         .def("__len__", &Video::length)
         .def("__getitem__", &Video::frame, py::arg("n"))
         .def("__getitem__", &Video::frames, py::arg("range"))

@@ -16,8 +16,9 @@ namespace qx::python {
 
 class Video {
 public:
-    // Opens `path`; FileNotFoundError when there is no such file, qx.Error when it is no video.
-    Video(const std::string& path, bool rgb);
+    // Opens `path`, keeping its frame index in `index_path` (empty: "<path>.idx" beside it);
+    // FileNotFoundError when there is no such file, qx.Error when it is no video.
+    Video(const std::string& path, const std::string& index_path, bool rgb);
 
     // The exact frame count (waits, without the GIL, until the decoder has indexed the file).
     int length();

@@ -168,6 +168,8 @@ int null_handles(plugin_st& plugin) {
     double seconds = 0;
     expect(plugin.get<int (*)(void*, int, int*, double*)>("Decoder_GetFrameFacts")(nullptr, 0, &key, &seconds) == kNull,
            "Decoder_GetFrameFacts");
+    expect(plugin.get<int (*)(void*, const wchar_t*)>("Decoder_SetIndexFile")(nullptr, L"x.idx") == kNull,
+           "Decoder_SetIndexFile");
     for (const char* name : {"Decoder_GetMainHeader", "Decoder_GetFrame", "Decoder_GetFrameHeader",
                              "Decoder_GetFrameImage", "Decoder_GetFrameFooter"})
         expect(plugin.get<void* (*)(void*)>(name)(nullptr) == nullptr, name);

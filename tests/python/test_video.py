@@ -65,6 +65,17 @@ def test_times_and_key_frames_come_from_the_index():
         assert v.keyframes == [0] and v.time(0) == 0.0
 
 
+def test_the_index_is_kept_where_asked(tmp_path):
+    clip = tmp_path / "clip.mp4"
+    clip.write_bytes(open(media("gop12_bframes.mp4"), "rb").read())
+    index = tmp_path / "indexes" / "clip.idx"
+    index.parent.mkdir()
+    for _ in range(2):  # the second open reads the index the first one wrote
+        with qx.Video(str(clip), index_path=str(index)) as v:
+            assert len(v) == 300 and frame_number(v[287]) == 287
+        assert index.exists() and not (tmp_path / "clip.mp4.idx").exists()
+
+
 def test_errors_name_the_file_and_the_frame(tmp_path):
     path = media("gop12_bframes.mp4")
     with qx.Video(path) as v:
@@ -90,7 +101,7 @@ def test_errors_name_the_file_and_the_frame(tmp_path):
     subprocess.run([ffmpeg, "-v", "error", "-f", "lavfi", "-i", "sine=duration=1", str(sound)], check=True)
     with pytest.raises(qx.Error) as failure:
         qx.Video(str(sound))
-    assert str(sound) in str(failure.value) and isinstance(failure.value.code, int)
+    assert str(sound) in str(failure.value) and failure.value.code == 0xC000AC08 - 2**32  # no video stream
 
 
 def test_threads_each_reading_a_file():

@@ -35,15 +35,18 @@ std::string hex(int code) {
 
 VideoReader::~VideoReader() { Decoder_Destroy(m_decoder); }
 
-bool VideoReader::open(const std::string& path, std::string* error) {
-    std::wstring wide;
+bool VideoReader::open(const std::string& path, std::string* error, const std::string& index_path) {
+    std::wstring wide, wide_index;
     if (!to_wide_path(path, &wide, error)) return false;
+    if (!index_path.empty() && !to_wide_path(index_path, &wide_index, error)) return false;
     m_decoder = Decoder_Create();
     if (!m_decoder) {
         *error = "cannot create a decoder (out of memory)";
         return false;
     }
+    Decoder_SetIndexFile(m_decoder, wide_index.c_str());
     const int rc = Decoder_Load(m_decoder, wide.c_str());
+    m_open_code = rc;
     if (rc != 0) {
         *error = rc == kNoVideoStream  ? "holds no video stream"
                  : rc == kNotMedia    ? "not a video: FFmpeg cannot read it as media"

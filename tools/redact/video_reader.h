@@ -18,8 +18,11 @@ public:
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;
 
-    // Opens `path` and learns its size and rate. False with a reason.
-    bool open(const std::string& path, std::string* error);
+    // Opens `path` and learns its size and rate; the decoder keeps its frame index in
+    // `index_path` (empty: beside the video). False with a reason; open_code() then holds the
+    // decoder's result.
+    bool open(const std::string& path, std::string* error, const std::string& index_path = {});
+    int open_code() const { return m_open_code; }
 
     // Waits until the decoder has indexed the file (`on_indexing` hears the number of frames
     // indexed so far): reading frame by frame is much faster then, and the index gives the exact
@@ -48,6 +51,7 @@ private:
     const uint8_t* upright(const uint8_t* stored, std::string* error);
 
     void* m_decoder = nullptr;
+    int m_open_code = 0;
     int m_width = 0;
     int m_height = 0;
     size_t m_stride = 0;

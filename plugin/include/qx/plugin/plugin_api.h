@@ -72,6 +72,10 @@ QX_MOVARA_API void* Decoder_GetMainHeader(void* decoder);
  * known; 1 when the frame is not indexed (yet); 0xC0000016 for a null handle or pointer. Nothing is
  * written unless 0. */
 QX_MOVARA_API int Decoder_GetFrameFacts(void* decoder, int index, int* keyFrame, double* seconds);
+/* Where the next Decoder_Load keeps the frame index of the default video stream (read, and written
+ * when it grew): `path`, or the media path + ".idx" beside the media for null or an empty path.
+ * 0; 0xC0000016 for a null handle. */
+QX_MOVARA_API int Decoder_SetIndexFile(void* decoder, const wchar_t* path);
 /* The picture of the requested frame (waiting up to a second for it), or the picture last held
  * when it did not arrive (compare Decoder_GetPosition with the request); null before a load or
  * at a negative position. Owned by the decoder; valid until its next GetFrame, SetPosition, Load,
