@@ -28,6 +28,9 @@ using qx_redact::sample_target_rect;
 constexpr int kBlock = 8;
 constexpr int kUniformTolerance = 16;  // the codec's noise inside a flat block
 constexpr double kMinPsnr = 30.0;
+// The sample target moves at most 4 pixels a frame; the margin of a box widened by that grows by
+// one more.
+constexpr int kMaxSampleMove = 5;
 
 // Runs build/bin/qx-redact with `args`; its exit status (-1 when it did not start).
 int run_redact(const std::vector<std::string>& args) {
@@ -95,7 +98,9 @@ TEST(RedactRun, CoversTheTargetOnEveryFrameAndKeepsTheRest) {
         EXPECT_EQ(row.target, 1);
         EXPECT_GE(qx_redact::iou(row.rect, truth), 0.5) << "frame " << n;
         EXPECT_EQ(row.result, n == 0 ? "anchored" : "tracked") << "frame " << n;
-        EXPECT_EQ(row.cover, cover_of(row.rect, spec)) << "frame " << n;
+        // The tracked box with its margins, widened by at most the target's move in a frame.
+        EXPECT_TRUE(contains(row.cover, cover_of(row.rect, spec))) << "frame " << n;
+        EXPECT_TRUE(contains(expand(cover_of(row.rect, spec), kMaxSampleMove), row.cover)) << "frame " << n;
         const long long covered = mosaicked_pixels(result[n], row.cover, kBlock, truth, kUniformTolerance);
         EXPECT_GE(covered, truth.area() * 95 / 100) << "frame " << n << ": " << covered << " of " << truth.area();
         EXPECT_GE(psnr(result[n], source[n], outside({row.rect}, spec.width, spec.height)), kMinPsnr) << "frame " << n;
@@ -293,7 +298,8 @@ TEST(RedactRun, BoxesOfATracksFileComeBackAsAnchorsAndGiveTheSameCovers) {
         }
         EXPECT_GE(qx_redact::iou(second[i].rect, first[i].rect), 0.8) << "frame " << i;
     }
-    // A whole tracks file given back: every box is an anchor, so the covers are the same.
+    // A whole tracks file given back: every box is an anchor, covered with its margins; the first
+    // run's covers also took in the target's move in a frame.
     ASSERT_EQ(run_redact({small_clip(), "-o", "third.mp4", "--boxes", "first.csv", "--preset", "ultrafast",
                           "--no-audio", "--tracks", "third.csv", "--quiet"}),
               0);
@@ -302,7 +308,8 @@ TEST(RedactRun, BoxesOfATracksFileComeBackAsAnchorsAndGiveTheSameCovers) {
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(third[i].result, "anchored");
         EXPECT_EQ(third[i].rect, first[i].rect) << "frame " << i;
-        EXPECT_EQ(third[i].cover, first[i].cover) << "frame " << i;
+        EXPECT_EQ(third[i].cover, cover_of(first[i].rect, spec)) << "frame " << i;
+        EXPECT_TRUE(contains(first[i].cover, third[i].cover)) << "frame " << i;
     }
 }
 

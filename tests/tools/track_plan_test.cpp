@@ -132,7 +132,7 @@ TEST(RedactTrackJoin, CoverFollowsTheResult) {
     };
     const std::vector<Case> cases = {
         {TrackResult::anchored, false, {96, 98, 48, 24}},
-        {TrackResult::tracked, true, {96, 98, 48, 24}},
+        {TrackResult::tracked, true, {83, 91, 84, 48}},  // the reach of a tracked box: its motion
         {TrackResult::uncertain, false, {83, 91, 84, 48}},
         {TrackResult::uncertain, true, {83, 91, 84, 48}},
         {TrackResult::lost, false, {83, 91, 84, 48}},
@@ -142,6 +142,24 @@ TEST(RedactTrackJoin, CoverFollowsTheResult) {
         EXPECT_EQ(cover_rect({c.result, 0.5f, box, reach}, frame, c.fail_secure), c.cover)
             << track_result_name(c.result) << (c.fail_secure ? " with fail-secure" : "");
     EXPECT_EQ(cover_rect({TrackResult::tracked, 1, {300, 230, 40, 40}, {}}, frame, false), (Rect{296, 226, 24, 14}));
+}
+
+TEST(RedactWalkGuard, ASureSightingCoversAFramesMoveAroundItsBox) {
+    struct Case {
+        const char* name;
+        int step;   // pixels a frame, to the right
+        int reach;  // what the cover takes in on either side, horizontally
+    };
+    for (const Case& c : {Case{"still", 0, 0}, Case{"3 pixels a frame", 3, 3}, Case{"8 pixels a frame", 8, 8}}) {
+        WalkGuard guard({100, 100, 40, 40});
+        Sighting s;
+        for (int n = 1; n <= 6; ++n) {
+            s = seen(TrackResult::tracked, 1, {100 + c.step * n, 100, 40, 40});
+            guard.check(&s);
+        }
+        EXPECT_EQ(s.result, TrackResult::tracked) << c.name;
+        EXPECT_EQ(s.cover, (Rect{s.box.x - c.reach, 100, 40 + 2 * c.reach, 40})) << c.name;
+    }
 }
 
 TEST(RedactWalkGuard, AJumpOffThePathIsUncertainUntilTheWalkMovesAsBefore) {

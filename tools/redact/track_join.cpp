@@ -50,8 +50,8 @@ FrameTrack join_sightings(const Sighting& forward, const Sighting& backward) {
 
 Rect cover_rect(const FrameTrack& t, const Rect& frame, bool fail_secure) {
     switch (t.result) {
-        case TrackResult::anchored:
-        case TrackResult::tracked: return intersect(with_margin(t.box), frame);
+        case TrackResult::anchored: return intersect(with_margin(t.box), frame);
+        case TrackResult::tracked: return intersect(with_margin(unite(t.box, t.reach)), frame);
         case TrackResult::lost:
             if (fail_secure) return frame;
             [[fallthrough]];

@@ -21,9 +21,9 @@ inline constexpr double kWalksAgree = 0.5;
 // uncertain sighting leaves the frame uncertain, covering every candidate; lost when neither saw it.
 FrameTrack join_sightings(const Sighting& forward, const Sighting& backward);
 
-// The mosaic's rectangle inside `frame`: the box with its margins when anchored or tracked, the
-// reach with its margins when uncertain (and when lost without fail-secure), the whole frame for a
-// lost target with fail-secure.
+// The mosaic's rectangle inside `frame`: the box with its margins when anchored, the reach (for a
+// tracked target, the box widened by its motion) with its margins when tracked or uncertain (and
+// when lost without fail-secure), the whole frame for a lost target with fail-secure.
 Rect cover_rect(const FrameTrack& track, const Rect& frame, bool fail_secure);
 
 }  // namespace qx_redact

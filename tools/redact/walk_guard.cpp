@@ -27,6 +27,11 @@ Rect unite(const Rect& a, const Rect& b) {
 WalkGuard::WalkGuard(const Rect& a)
     : m_cx(a.x + a.w / 2.0), m_cy(a.y + a.h / 2.0), m_w(a.w), m_h(a.h), m_last_x(m_cx), m_last_y(m_cy) {}
 
+Rect WalkGuard::widened_by_motion(const Rect& r) const {
+    const int mx = static_cast<int>(std::ceil(std::abs(m_vx))), my = static_cast<int>(std::ceil(std::abs(m_vy)));
+    return {r.x - mx, r.y - my, r.w + 2 * mx, r.h + 2 * my};
+}
+
 Rect WalkGuard::predicted() const {
     const double cx = m_cx + m_vx * m_since, cy = m_cy + m_vy * m_since;
     const double spread = kPathSpread * m_since * std::max(1.0, std::hypot(m_vx, m_vy));
@@ -57,6 +62,7 @@ void WalkGuard::check(Sighting* s) {
             m_h = s->box.h;
             m_since = 0;
             ++m_trusted;
+            s->cover = unite(s->cover, widened_by_motion(s->box));
             return;
         }
     }

@@ -5,6 +5,8 @@
 // count as uncertain, and their cover also takes in the box where the motion would have taken the
 // target, widened as the frames since the walk was last sure add up. The first steps of a walk
 // learn the velocity, so they may move further: an anchor says where the target is, not how fast.
+// A sighting the walk is sure of covers its box widened by a frame's move of the target: the
+// tracker's box trails a moving target, and a walker's swinging limbs reach about that far ahead.
 // Used by the thread of its walk.
 #pragma once
 
@@ -21,6 +23,7 @@ public:
 
 private:
     Rect predicted() const;
+    Rect widened_by_motion(const Rect& r) const;
 
     double m_cx, m_cy;  // centre of the last box the walk was sure of
     double m_w, m_h;
