@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -165,6 +166,27 @@ TEST(RedactKeep, EveryOtherStreamIsCopied) {
     const std::vector<std::string> in = streams("multi.mkv"), out = streams("out.mkv");
     ASSERT_EQ(in.size(), 4u);
     EXPECT_EQ(out, in);
+}
+
+TEST(RedactKeep, AudioTheContainerCannotHoldIsEncodedAsAacInStep) {
+    ASSERT_TRUE(run_ffmpeg({"-i", clip(), "-c:v", "copy", "-c:a", "pcm_s16le", "pcm.mov"}));
+    ASSERT_EQ(run_redact({"pcm.mov", "-o", "out.mp4", "--target", rect_text(sample_target_rect(spec(), 0)),
+                          "--preset", "ultrafast", "--quiet"}),
+              0);
+    const auto audio = [](const std::string& path) {
+        const auto lines = ffprobe_lines(path, {"-select_streams", "a", "-show_entries",
+                                                "stream=codec_name,start_time,duration", "-of", "csv=p=0"});
+        EXPECT_EQ(lines.size(), 1u) << path;
+        return lines.empty() ? std::string() : lines.front();
+    };
+    const std::string in = audio("pcm.mov"), out = audio("out.mp4");
+    ASSERT_EQ(in.rfind("pcm_s16le,", 0), 0u) << in;
+    ASSERT_EQ(out.rfind("aac,", 0), 0u) << out;
+    double in_start = 0, in_length = 0, out_start = 0, out_length = 0;
+    ASSERT_EQ(std::sscanf(in.c_str(), "pcm_s16le,%lf,%lf", &in_start, &in_length), 2) << in;
+    ASSERT_EQ(std::sscanf(out.c_str(), "aac,%lf,%lf", &out_start, &out_length), 2) << out;
+    EXPECT_NEAR(out_start, in_start, 0.03);  // AAC works in frames of 1024 samples
+    EXPECT_NEAR(out_length, in_length, 0.05);
 }
 
 // Mean absolute difference of horizontal neighbours inside `r`: the detail a cover must remove.

@@ -13,7 +13,7 @@ Follows each target through the video INPUT and covers it (a mosaic unless --sty
 otherwise), writing OUTPUT as H.264 video with the frames of INPUT at their own presentation
 times (a variable frame rate stays variable), its rotation tag, colour tags, chroma layout and bit
 depth (up to the 10 bits x264 writes), and every other stream of INPUT (audio, subtitles, further
-video, data) copied as it is.
+video, data) copied as it is (audio that OUTPUT's container cannot hold is encoded as AAC).
 The summary names what OUTPUT's container could not hold. Targets are given as the picture is
 shown: in a video stored turned (a phone's rotation tag), in the upright picture.
 

@@ -38,6 +38,7 @@ bool StreamCopier::open(const std::string& input, int video_stream, bool keep_au
     }
     const std::string container = output->oformat->name;
     m_map.assign(m_input->nb_streams, -1);
+    m_reencoders.resize(m_input->nb_streams);
     for (unsigned i = 0; i < m_input->nb_streams; ++i) {
         AVStream* in = m_input->streams[i];
         const AVCodecParameters* par = in->codecpar;
@@ -48,7 +49,20 @@ bool StreamCopier::open(const std::string& input, int video_stream, bool keep_au
         // 0: the container cannot hold the codec; negative: the muxer does not say, so try.
         if (par->codec_id == AV_CODEC_ID_NONE ||
             avformat_query_codec(output->oformat, par->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
-            m_notes.push_back(stream_name(in) + " left out: " + container + " cannot hold it");
+            std::string why = container + " cannot hold it";
+            if (par->codec_type == AVMEDIA_TYPE_AUDIO && container_holds_aac(output->oformat)) {
+                auto reencoder = std::make_unique<AudioReencoder>();
+                std::string failure;
+                if (reencoder->open(in, output, &failure)) {
+                    m_notes.push_back(stream_name(in) + " encoded as AAC: " + why);
+                    m_map[i] = reencoder->stream()->index;
+                    m_reencoders[i] = std::move(reencoder);
+                    ++m_copied;
+                    continue;
+                }
+                why += ", nor encode it as AAC: " + failure;
+            }
+            m_notes.push_back(stream_name(in) + " left out: " + why);
             in->discard = AVDISCARD_ALL;
             continue;
         }
@@ -70,11 +84,17 @@ bool StreamCopier::open(const std::string& input, int video_stream, bool keep_au
 bool StreamCopier::write_pending(std::string* error) {
     AVPacket* p = m_pending.get();
     const AVStream* in = m_input->streams[p->stream_index];
+    m_has_pending = false;
+    if (AudioReencoder* r = m_reencoders[static_cast<size_t>(p->stream_index)].get()) {
+        const bool ok = r->write(p, error);
+        av_packet_unref(p);
+        if (!ok) *error = "encoding " + stream_name(in) + " as AAC: " + *error;
+        return ok;
+    }
     AVStream* out = m_output->streams[m_map[static_cast<size_t>(p->stream_index)]];
     av_packet_rescale_ts(p, in->time_base, out->time_base);
     p->stream_index = out->index;
     p->pos = -1;
-    m_has_pending = false;
     const int rc = av_interleaved_write_frame(m_output, p);
     if (rc < 0) {
         *error = "writing " + stream_name(in) + " failed: " + av_error_text(rc);
@@ -110,6 +130,14 @@ bool StreamCopier::copy_until(double seconds, std::string* error) {
     return true;
 }
 
-bool StreamCopier::copy_rest(std::string* error) { return copy_until(1e300, error); }
+bool StreamCopier::copy_rest(std::string* error) {
+    if (!copy_until(1e300, error)) return false;
+    for (size_t i = 0; i < m_reencoders.size(); ++i)
+        if (m_reencoders[i] && !m_reencoders[i]->finish(error)) {
+            *error = "encoding " + stream_name(m_input->streams[i]) + " as AAC: " + *error;
+            return false;
+        }
+    return true;
+}
 
 }  // namespace qx_redact

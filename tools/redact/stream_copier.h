@@ -1,11 +1,13 @@
 // The streams of INPUT that the run does not change (audio, subtitles, other video, data), copied
 // packet by packet into the output beside the encoded video, paced by the video so that the
-// muxer interleaves them without holding much. Used by one thread at a time (the writer's).
+// muxer interleaves them without holding much; audio the container cannot hold is encoded as AAC. Used by one thread at a time (the writer's).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio_reencoder.h"
 #include "ffmpeg_api.h"
 
 namespace qx_redact {
@@ -14,7 +16,7 @@ class StreamCopier {
 public:
     // Opens `input` a second time and adds to `output` (not yet started) a stream for each of its
     // streams but `video_stream`, leaving out audio unless `keep_audio` and what the container
-    // cannot hold (said in notes()). False with a reason.
+    // cannot hold (said in notes(), as is audio encoded as AAC for it). False with a reason.
     bool open(const std::string& input, int video_stream, bool keep_audio, AVFormatContext* output,
               std::string* error);
 
@@ -32,6 +34,7 @@ private:
     InputContext m_input;
     AVFormatContext* m_output = nullptr;  // owned by the writer
     std::vector<int> m_map;               // input stream -> output stream, -1 not copied
+    std::vector<std::unique_ptr<AudioReencoder>> m_reencoders;  // per input stream, or null
     PacketPtr m_pending;                  // read but not yet due
     bool m_has_pending = false;
     bool m_ended = false;
