@@ -3,6 +3,7 @@
 // itself is never the output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -55,18 +56,26 @@ std::vector<double> frame_times(const std::string& path) {
 }
 
 TEST(RedactKeep, VariableFrameTimesComeThroughWithinAMillisecond) {
-    // Frames 0-39 at 25 fps, 40-69 at 10 fps, the rest at 50 fps.
-    ASSERT_TRUE(run_ffmpeg({"-i", clip(), "-vf",
-                            "setpts='if(lt(N,40),N*0.04,if(lt(N,70),1.6+(N-40)*0.1,4.6+(N-70)*0.02))/TB'",
-                            "-fps_mode", "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "copy",
-                            "vfr.mp4"}));
-    ASSERT_EQ(run_redact({"vfr.mp4", "-o", "out.mp4", "--target", rect_text(sample_target_rect(spec(), 0)),
-                          "--preset", "ultrafast", "--quiet"}),
-              0);
-    const std::vector<double> in = frame_times("vfr.mp4"), out = frame_times("out.mp4");
-    ASSERT_EQ(in.size(), static_cast<size_t>(spec().frames));
-    ASSERT_EQ(out.size(), in.size());
-    for (size_t n = 0; n < in.size(); ++n) EXPECT_NEAR(out[n], in[n], 0.001) << "frame " << n;
+    // Frames 0-39 at 25 fps, 40-69 at 10 fps, the rest at 50 fps. A transport stream starts at
+    // 1.4 s: its output starts at 0, as a transcode by the ffmpeg program does.
+    for (const char* name : {"vfr.mp4", "vfr.ts"}) {
+        ASSERT_TRUE(run_ffmpeg({"-i", clip(), "-vf",
+                                "setpts='if(lt(N,40),N*0.04,if(lt(N,70),1.6+(N-40)*0.1,4.6+(N-70)*0.02))/TB'",
+                                "-fps_mode", "passthrough", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
+                                "copy", name}));
+        const std::string out = std::string("out-") + name + ".mp4";
+        ASSERT_EQ(run_redact({name, "-o", out, "--target", rect_text(sample_target_rect(spec(), 0)), "--preset",
+                              "ultrafast", "--quiet"}),
+                  0)
+            << name;
+        const auto start = ffprobe_lines(name, {"-show_entries", "format=start_time", "-of", "csv=p=0"});
+        ASSERT_EQ(start.size(), 1u) << name;
+        const double shift = std::max(0.0, std::stod(start.front()));
+        const std::vector<double> in = frame_times(name), written = frame_times(out);
+        ASSERT_EQ(in.size(), static_cast<size_t>(spec().frames)) << name;
+        ASSERT_EQ(written.size(), in.size()) << name;
+        for (size_t n = 0; n < in.size(); ++n) EXPECT_NEAR(written[n], in[n] - shift, 0.001) << name << " frame " << n;
+    }
 }
 
 TEST(RedactKeep, ARotatedInputKeepsItsTagAndIsCoveredWhereTheUserSeesTheTarget) {

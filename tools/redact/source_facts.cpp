@@ -41,6 +41,7 @@ bool read_source_facts(const std::string& path, SourceFacts* facts, std::string*
     const AVCodecParameters* par = st->codecpar;
     f.video_stream = v;
     f.time_base = st->time_base;
+    if (ic->start_time != AV_NOPTS_VALUE && ic->start_time > 0) f.start_offset = ic->start_time;
     f.frame_rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     if (f.frame_rate.num <= 0 || f.frame_rate.den <= 0) f.frame_rate = {25, 1};
     if (const int32_t* m = stream_display_matrix(st)) {

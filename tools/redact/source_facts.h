@@ -20,6 +20,10 @@ struct SourceFacts {
     AVRational time_base{1, 25};
     AVRational frame_rate{25, 1};      // the average rate, for the encoder's rate control
     std::vector<int64_t> frame_times;  // presentation time of frame n, in time_base, ascending
+    // Microseconds by which every stream's times are moved back so that the output starts at
+    // 0, as a transcode by the ffmpeg program does: the file's start when it lies after 0 (a
+    // transport stream's 1.4 s), else 0, so times that start at 0 stay exactly as they are.
+    int64_t start_offset = 0;
     // Quarter turns clockwise that bring the stored picture upright; -1 when the display matrix
     // does more than turn it (a mirror, an odd angle): the picture is then worked on as stored.
     int display_turns = 0;

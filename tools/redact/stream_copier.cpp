@@ -17,8 +17,9 @@ std::string stream_name(const AVStream* st) {
            avcodec_get_name(st->codecpar->codec_id) + ")";
 }
 
-bool StreamCopier::open(const std::string& input, int video_stream, bool keep_audio, AVFormatContext* output,
-                        std::string* error) {
+bool StreamCopier::open(const std::string& input, int video_stream, bool keep_audio, int64_t start_offset,
+                        AVFormatContext* output, std::string* error) {
+    m_start_offset = start_offset;
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, input.c_str(), nullptr, nullptr);
     if (rc < 0) {
@@ -85,6 +86,9 @@ bool StreamCopier::write_pending(std::string* error) {
     AVPacket* p = m_pending.get();
     const AVStream* in = m_input->streams[p->stream_index];
     m_has_pending = false;
+    const int64_t shift = av_rescale_q(m_start_offset, AV_TIME_BASE_Q, in->time_base);
+    if (p->pts != AV_NOPTS_VALUE) p->pts -= shift;
+    if (p->dts != AV_NOPTS_VALUE) p->dts -= shift;
     if (AudioReencoder* r = m_reencoders[static_cast<size_t>(p->stream_index)].get()) {
         const bool ok = r->write(p, error);
         av_packet_unref(p);
@@ -124,7 +128,7 @@ bool StreamCopier::copy_until(double seconds, std::string* error) {
             m_has_pending = true;
         }
         const AVStream* in = m_input->streams[m_pending->stream_index];
-        if (packet_seconds(m_pending.get(), in->time_base) > seconds) return true;
+        if (packet_seconds(m_pending.get(), in->time_base) - m_start_offset / 1e6 > seconds) return true;
         if (!write_pending(error)) return false;
     }
     return true;

@@ -17,8 +17,9 @@ public:
     // Opens `input` a second time and adds to `output` (not yet started) a stream for each of its
     // streams but `video_stream`, leaving out audio unless `keep_audio` and what the container
     // cannot hold (said in notes(), as is audio encoded as AAC for it). False with a reason.
-    bool open(const std::string& input, int video_stream, bool keep_audio, AVFormatContext* output,
-              std::string* error);
+    // Every time is moved back by `start_offset` microseconds (SourceFacts::start_offset).
+    bool open(const std::string& input, int video_stream, bool keep_audio, int64_t start_offset,
+              AVFormatContext* output, std::string* error);
 
     // Writes the packets that come no later than `seconds` into the stream (in decoding order).
     bool copy_until(double seconds, std::string* error);
@@ -38,6 +39,7 @@ private:
     PacketPtr m_pending;                  // read but not yet due
     bool m_has_pending = false;
     bool m_ended = false;
+    int64_t m_start_offset = 0;  // microseconds
     int m_copied = 0;
     std::vector<std::string> m_notes;
 };

@@ -91,7 +91,8 @@ bool VideoWriter::open(const std::string& path, const WriteSettings& s, const So
             return false;
         }
     }
-    if (!m_copier.open(s.input, source.video_stream, s.keep_audio, m_output.get(), error)) return false;
+    if (!m_copier.open(s.input, source.video_stream, s.keep_audio, source.start_offset, m_output.get(), error))
+        return false;
     m_notes.insert(m_notes.end(), m_copier.notes().begin(), m_copier.notes().end());
 
     if (!(format->flags & AVFMT_NOFILE) && (rc = avio_open(&m_output->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
@@ -144,7 +145,7 @@ bool VideoWriter::add(int n, const uint8_t* bgr, std::string* error) {
         stride = static_cast<size_t>(m_stored_width) * 3;
     }
     // Time stamps must rise; a file with repeated ones gets the next tick.
-    int64_t pts = frame_time(n);
+    int64_t pts = frame_time(n) - av_rescale_q(m_source.start_offset, AV_TIME_BASE_Q, m_source.time_base);
     if (m_last_pts != INT64_MIN && pts <= m_last_pts) pts = m_last_pts + 1;
     m_last_pts = pts;
     ++m_frames;
