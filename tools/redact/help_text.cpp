@@ -48,7 +48,8 @@ Options:
   --preset NAME       x264 speed preset, ultrafast ... veryslow (default medium)
   --tracks FILE       write a CSV line per frame and target:
                       frame,target,x,y,w,h,result,confidence,cover_x,cover_y,cover_w,cover_h
-                      x,y,w,h is the target's box; cover_* the rectangle the cover hides (all 0
+                      x,y,w,h is the target's box (in the upright picture, as --target);
+                      cover_* the rectangle the cover hides (all 0
                       outside --from/--to). result: anchored (a box given), tracked (found, and
                       where both directions saw it they agree), uncertain (a weak match, or the
                       directions disagree: covered over every candidate box, widened by the
