@@ -36,6 +36,14 @@ int16_t get16s(const unsigned char* p) { return static_cast<int16_t>(uint16_t(p[
 uint32_t step(int64_t value, int64_t previous) {
     return static_cast<uint32_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(previous));
 }
+// True when a record can hold the step from `previous` to `value` exactly: a signed 32-bit
+// difference, and for a pts never the one that marks "no pts".
+bool step_holds(int64_t value, int64_t previous, bool isPts) {
+    int64_t difference = 0;
+    if (__builtin_sub_overflow(value, previous, &difference)) return false;
+    const int64_t lowest = isPts ? int64_t{INT32_MIN} + 1 : int64_t{INT32_MIN};
+    return difference >= lowest && difference <= INT32_MAX;
+}
 int64_t advance(int64_t previous, uint32_t stored) {
     return static_cast<int64_t>(static_cast<uint64_t>(previous) +
                                 static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(stored))));
@@ -167,27 +175,34 @@ int qx_frmVtr_ct::save(const std::string& path) {
     int last = -1;
     {
         sync_lock_guard hold(*this);
-        last = m_last;
-        bytes.assign(kHeaderBytes + static_cast<size_t>(last + 1) * kRecordBytes, 0);
-        put32(&bytes[0], static_cast<uint32_t>(m_entries.size()));
-        put32(&bytes[4], static_cast<uint32_t>(last));
-        std::memcpy(&bytes[8], kSignature, 8);
+        bytes.assign(kHeaderBytes + static_cast<size_t>(m_last + 1) * kRecordBytes, 0);
         int64_t prevPos = 0, prevPts = 0, prevKey = 0;
-        for (int i = 0; i <= last; ++i) {
+        for (int i = 0; i <= m_last; ++i) {
             const qx_frmEntry_st& e = m_entries[i];
-            unsigned char* r = &bytes[kHeaderBytes + static_cast<size_t>(i) * kRecordBytes];
-            put16(r, static_cast<uint32_t>(i) & 0xFFFF);
-            put16(r + 2, static_cast<uint32_t>(e.key) & 0xFFFF);
             // Steps go from the last frame that had a pts.
             const bool noPts = e.pts == INT64_MIN;
             const int64_t key = e.seekKey == INT64_MIN ? prevKey : e.seekKey;
+            // Entry 0 is never read back (a reader has its own). The file stops before the first
+            // frame whose steps a record cannot hold: the decoder records the rest again instead
+            // of a reader misreading them.
+            if (i > 0 && !(step_holds(e.pos, prevPos, false) && (noPts || step_holds(e.pts, prevPts, true)) &&
+                           step_holds(key, prevKey, false)))
+                break;
+            unsigned char* r = &bytes[kHeaderBytes + static_cast<size_t>(i) * kRecordBytes];
+            put16(r, static_cast<uint32_t>(i) & 0xFFFF);
+            put16(r + 2, static_cast<uint32_t>(e.key) & 0xFFFF);
             put32(r + 4, step(e.pos, prevPos));
             put32(r + 8, noPts ? kNoPtsStep : step(e.pts, prevPts));
             put32(r + 12, step(key, prevKey));
             prevPos = e.pos;
             if (!noPts) prevPts = e.pts;
             prevKey = key;
+            last = i;
         }
+        bytes.resize(kHeaderBytes + static_cast<size_t>(last + 1) * kRecordBytes);
+        put32(&bytes[0], static_cast<uint32_t>(m_entries.size()));
+        put32(&bytes[4], static_cast<uint32_t>(last));
+        std::memcpy(&bytes[8], kSignature, 8);
     }
     // Made exclusively under a name nobody can guess: a link planted beside the media cannot make
     // us write into another file. The rename then replaces a link at `path` itself, not its target.
@@ -255,13 +270,20 @@ int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
             break;
         }
     int k = last_key_locked(f);
+    int reached = static_cast<int>(fileLast);
     for (int i = f + 1; i <= fileLast; ++i) {
         const unsigned char* r = &records[static_cast<size_t>(i - f - 1) * kRecordBytes];
+        const uint32_t ptsStep = get32(r + 8);
+        if (zeroStepIsNoPts && ptsStep == kNoPtsStep) {
+            // A step back of 2^31 ticks, which newer files cannot hold: this frame and those after
+            // it are left for the decoder to record, so that saving the index never changes it.
+            reached = i - 1;
+            break;
+        }
         const qx_frmEntry_st& prev = m_entries[i - 1];
         qx_frmEntry_st& e = m_entries[i];
         e.key = get16s(r + 2);
         e.pos = advance(prev.pos, get32(r + 4));
-        const uint32_t ptsStep = get32(r + 8);
         if (ptsStep == (zeroStepIsNoPts ? 0u : kNoPtsStep)) {
             e.pts = INT64_MIN;
         } else {
@@ -274,7 +296,7 @@ int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
             k = i;
         }
     }
-    m_last = static_cast<int>(fileLast);
+    m_last = reached;
     return m_last;
 }
 

@@ -51,13 +51,15 @@ public:
     int last_key_at_or_before(int i);
 
     // Writes the index file to a temporary beside `path` and renames it into place, so readers
-    // never see a torn file. Returns `last`, or -1 when the file cannot be written.
+    // never see a torn file. The file ends before the first entry whose steps from the one before
+    // do not fit a record. Returns the last entry written, or -1 when the file cannot be written.
     int save(const std::string& path);
     // Continues this index (whose entry 0 the decoder has recorded) from the file `path`:
     //  -1 missing file or foreign signature; -2 older signature, or nothing recorded here yet;
     //  -3 refused: header counts that do not fit the file's size, the bound `maxCapacity`
     //     (and kMaxFrames) or each other. Else the last entry number now in the index.
-    // Entries recorded here are kept; the file's entries beyond them are added.
+    // Entries recorded here are kept; the file's entries beyond them are added, up to one that
+    // a file of the current signature could not hold (left for the decoder to record).
     int load(const std::string& path, int maxCapacity);
 
     int capacity();

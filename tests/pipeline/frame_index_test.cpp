@@ -103,6 +103,39 @@ TEST(frame_index_test, files_of_the_first_signature_read_a_step_of_0_as_no_pts) 
     }
 }
 
+TEST(frame_index_test, a_step_no_record_can_hold_ends_the_file_before_that_frame) {
+    struct row {
+        const char* what;
+        int64_t posStep, ptsStep, seekKeyStep;  // of entry 20 from entry 19
+    };
+    const row rows[] = {
+        {"pts back by exactly 2^31, the no-pts step", 500, -(int64_t{1} << 31), 0},
+        {"pts forward by 2^31", 500, int64_t{1} << 31, 0},
+        {"pts forward by 2^32", 500, int64_t{1} << 32, 0},
+        {"position back by more than 2^31", -(int64_t{1} << 31) - 1, 3000, 0},
+        {"seek key forward by 2^32", 500, 3000, int64_t{1} << 32},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = qx_test::make_temp_dir("idx") + "/jump.idx";
+        qx_frmVtr_ct index;
+        fill_gop12(index, 20);
+        ASSERT_EQ(index.resize(40), 0);
+        qx_frmEntry_st e;
+        ASSERT_TRUE(index.entry(19, &e));
+        for (int i = 20; i < 40; ++i) {
+            e = {0, e.pos + (i == 20 ? r.posStep : 500), e.pts + (i == 20 ? r.ptsStep : 3000),
+                 e.seekKey + (i == 20 ? r.seekKeyStep : 0)};
+            index.record(i, false, e.pos, e.pts, e.seekKey);
+        }
+        EXPECT_EQ(index.save(path), 19);
+        EXPECT_EQ(read_file(path).size(), 16u + 16u * 20);
+        qx_frmVtr_ct back;
+        start_like(back, index, 40);
+        EXPECT_EQ(back.load(path, 1000), 19) << "frame 20 on are decoded again, never misread";
+    }
+}
+
 TEST(frame_index_test, save_never_writes_through_a_planted_link) {
     namespace fs = std::filesystem;
     const std::string dir = qx_test::make_temp_dir("idx");
