@@ -16,6 +16,7 @@
 #include "boxes_csv.h"
 #include "contact_sheet.h"
 #include "cover.h"
+#include "decoder_times.h"
 #include "encoder_frame.h"
 #include "exit_codes.h"
 #include "frame_pipeline.h"
@@ -308,6 +309,7 @@ std::optional<Failure> Run::work() {
     if (auto f = plan(in)) return f;
     if (auto f = analyse(in)) return f;
 
+    adopt_decoder_times(in, &facts);
     WriteSettings settings;
     settings.input = input;
     settings.width = even_size(in.width());
