@@ -355,6 +355,7 @@ TEST(RedactRun, ArgumentErrorsGiveTheirExitCodes) {
         {"box outside the frame", {small_clip(), "-o", "o.mp4", "--boxes", "outside.csv"}, 2},
         {"no extension", {small_clip(), "-o", "output", "--target", target}, 2},
         {"preview of another kind", {small_clip(), "-o", "o.mp4", "--target", target, "--preview", "sheet.gif"}, 2},
+        {"tracks named like the output", {small_clip(), "-o", "o.mp4", "--target", target, "--tracks", "./o.mp4"}, 2},
         {"missing input", {"no-such.mp4", "-o", "o.mp4", "--target", target}, 3},
         {"input not a video", {"notes.txt", "-o", "o.mp4", "--target", target}, 3},
         {"output folder missing", {small_clip(), "-o", "missing/o.mp4", "--target", target}, 4},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <iterator>
 #include <utility>
 
 #include <qx/image/bitmap.h>
@@ -79,6 +80,21 @@ std::optional<Failure> check_paths(const RedactOptions& o) {
         if (is_folder(*p)) return Failure{kExitOutputUnwritable, *p + ": is a folder; give a file name"};
         if (!o.force && exists(*p)) return Failure{kExitOutputUnwritable, *p + ": exists (use --force to replace it)"};
     }
+    // Two files of the run under one name: the later would replace the earlier.
+    const auto where = [](const std::string& p) {
+        std::error_code ec;
+        return fs::weakly_canonical(fs::absolute(p, ec), ec);
+    };
+    const std::pair<const char*, const std::string*> named[] = {
+        {"-o", &o.output}, {"--tracks", &o.tracks_path}, {"--preview", &o.preview_path}};
+    for (size_t i = 0; i < std::size(named); ++i)
+        for (size_t k = i + 1; k < std::size(named); ++k) {
+            const std::string& a = *named[i].second;
+            const std::string& b = *named[k].second;
+            if (!a.empty() && !b.empty() && where(a) == where(b))
+                return Failure{kExitUsage, std::string(named[k].first) + " " + b + ": is also " + named[i].first +
+                                               "; give each file its own name"};
+        }
     if (!o.preview_path.empty() && picture_format_for(o.preview_path) == PictureFormat::unknown)
         return Failure{kExitUsage, "--preview " + o.preview_path + ": give a .png or .jpg name (it picks the format)"};
     return std::nullopt;
