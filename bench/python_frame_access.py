@@ -43,10 +43,13 @@ def pyav_reader(path):
         # The usual recipe: the wanted frame's time from the nominal rate, a seek to the key frame
         # at or before it, then decoding until a frame reaches that time.
         target = start + int(round(n / rate / stream.time_base))
-        container.seek(target, stream=stream, backward=True, any_frame=False)
-        for frame in container.decode(stream):
-            if frame.pts is not None and frame.pts + 0.5 / rate / stream.time_base >= target:
-                return frame.to_ndarray(format="bgr24")
+        try:
+            container.seek(target, stream=stream, backward=True, any_frame=False)
+            for frame in container.decode(stream):
+                if frame.pts is not None and frame.pts + 0.5 / rate / stream.time_base >= target:
+                    return frame.to_ndarray(format="bgr24")
+        except av.error.FFmpegError:
+            pass  # a stream PyAV cannot seek in: the frame is missed
         return None
 
     return read, container.close
