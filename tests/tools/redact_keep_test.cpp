@@ -97,6 +97,15 @@ TEST(RedactKeep, ARotatedInputKeepsItsTagAndIsCoveredWhereTheUserSeesTheTarget) 
     EXPECT_EQ(p.width, w);  // stored as the input is
     EXPECT_EQ(p.height, h);
 
+    // A container without a place for the tag gets the picture upright.
+    ASSERT_EQ(run_redact({"rotated.mp4", "-o", "upright.mkv", "--target",
+                          rect_text(shown(sample_target_rect(spec(), 0))), "--preset", "ultrafast", "--quiet"}),
+              0);
+    EXPECT_TRUE(rotation("upright.mkv").empty());
+    const ProbeResult upright = probe("upright.mkv");
+    EXPECT_EQ(upright.width, h);
+    EXPECT_EQ(upright.height, w);
+
     const std::vector<TrackRow> rows = read_tracks("tracks.csv");
     const auto frames = decode_frames("out.mp4", h, w);  // ffmpeg shows it upright
     ASSERT_EQ(frames.size(), static_cast<size_t>(spec().frames));

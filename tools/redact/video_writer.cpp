@@ -58,7 +58,9 @@ bool VideoWriter::open(const std::string& path, const WriteSettings& s, const So
     m_output.reset(raw);
     const AVOutputFormat* format = m_output->oformat;
 
-    const int turns = source.display_turns > 0 ? source.display_turns : 0;
+    // A container without a place for the rotation gets the picture upright instead.
+    const bool keep_matrix = source.has_display_matrix && keeps_display_matrix(format);
+    const int turns = source.display_turns > 0 && keep_matrix ? source.display_turns : 0;
     m_turn_back = (4 - turns) % 4;
     m_width = s.width;
     m_height = s.height;
@@ -74,6 +76,9 @@ bool VideoWriter::open(const std::string& path, const WriteSettings& s, const So
     e.global_header = (format->flags & AVFMT_GLOBALHEADER) != 0;
     if (!m_encoder.open(e, source, error)) return false;
     if (!m_encoder.note().empty()) m_notes.push_back("video: " + m_encoder.note());
+    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source.pixel_format); d && d->comp[0].depth > 8)
+        m_notes.push_back("video: its " + std::to_string(d->comp[0].depth) +
+                          "-bit samples come from the decoder's 8-bit pictures, so finer steps are lost");
 
     m_video = avformat_new_stream(m_output.get(), nullptr);
     if (!m_video || avcodec_parameters_from_context(m_video->codecpar, m_encoder.context()) < 0) {
@@ -82,14 +87,13 @@ bool VideoWriter::open(const std::string& path, const WriteSettings& s, const So
     }
     m_video->time_base = source.time_base;
     m_video->avg_frame_rate = source.frame_rate;
-    if (source.has_display_matrix) {
-        if (!keeps_display_matrix(format))
-            m_notes.push_back(std::string("video: the rotation tag was dropped: the ") + format->name +
-                              " container has no place for it");
-        else if (!set_stream_display_matrix(m_video, source.display_matrix)) {
-            *error = "out of memory";
-            return false;
-        }
+    if (source.has_display_matrix && !keep_matrix)
+        m_notes.push_back(std::string("video: the rotation tag: the ") + format->name +
+                          " container has no place for it" +
+                          (source.display_turns > 0 ? "; the picture is written upright instead" : ""));
+    if (keep_matrix && !set_stream_display_matrix(m_video, source.display_matrix)) {
+        *error = "out of memory";
+        return false;
     }
     if (!m_copier.open(s.input, source.video_stream, s.keep_audio, source.start_offset, m_output.get(), error))
         return false;
