@@ -63,18 +63,32 @@ function(qx_finish_header_check)
     endif()
 endfunction()
 
-# One pkg-config file per library; Requires follows the link order of the deliverables.
+# One pkg-config file per library; Requires follows the link order of the deliverables. The file is
+# written at install time, so its prefix is the one the libraries go to (`cmake --install --prefix`
+# included), not the one the build was configured with.
 function(qx_install_pkgconfig)
     set(requires_varnel "")
     set(requires_tessaly "varnel")
     set(requires_movara "tessaly varnel")
     set(requires_pursek "tessaly varnel")
+    foreach(kind LIBDIR INCLUDEDIR)
+        if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+            set(pc_${kind} "${CMAKE_INSTALL_${kind}}")
+        else()
+            set(pc_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+        endif()
+    endforeach()
     get_property(libs GLOBAL PROPERTY QX_LIBRARIES)
     foreach(lib IN LISTS libs)
-        set(QX_PC_NAME ${lib})
-        set(QX_PC_REQUIRES ${requires_${lib}})
-        configure_file(${PROJECT_SOURCE_DIR}/cmake/qx.pc.in ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
-        install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+        set(pc ${CMAKE_BINARY_DIR}/pkgconfig/${lib}.pc)
+        install(CODE "
+            set(QX_PC_NAME ${lib})
+            set(QX_PC_REQUIRES \"${requires_${lib}}\")
+            set(QX_PC_LIBDIR [=[${pc_LIBDIR}]=])
+            set(QX_PC_INCLUDEDIR [=[${pc_INCLUDEDIR}]=])
+            set(PROJECT_VERSION ${PROJECT_VERSION})
+            configure_file(\"${PROJECT_SOURCE_DIR}/cmake/qx.pc.in\" \"${pc}\" @ONLY)")
+        install(FILES ${pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
     endforeach()
 endfunction()
 

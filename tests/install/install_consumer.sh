@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs the build tree into a prefix of its own, then builds a C consumer of the installed
+# Decoder_* interface through pkg-config alone and runs it on a catalogue clip.
+# Usage: install_consumer.sh CMAKE BUILD_DIR CC CONSUMER_SOURCE MEDIA_PATH_PROGRAM [CFLAGS...]
+set -eu
+cmake=$1 build=$2 cc=$3 source=$4 media_path=$5
+shift 5
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/qx-prefix.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+
+# What `cmake --install --prefix` runs; a destination outside the prefix is an error instead of a
+# write into the system.
+"$cmake" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_ERROR_ON_ABSOLUTE_INSTALL_DESTINATION=ON \
+    -P "$build/cmake_install.cmake" >/dev/null
+
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+for lib in varnel tessaly movara pursek; do
+    for dir in $(pkg-config --variable=includedir $lib) $(pkg-config --variable=libdir $lib); do
+        case $dir in
+            "$prefix"/*) ;;
+            *) echo "install_consumer: $lib.pc names $dir, outside $prefix" >&2; exit 1 ;;
+        esac
+    done
+done
+
+# shellcheck disable=SC2046 # pkg-config's output is a list of flags
+"$cc" -std=c99 -pedantic-errors -Wall -Werror "$@" -o "$prefix/consumer" "$source" \
+    $(pkg-config --cflags --libs movara) -Wl,-rpath,"$(pkg-config --variable=libdir movara)"
+if ldd "$prefix/consumer" | grep -q "$build"; then
+    echo "install_consumer: the consumer loads libraries of the build tree" >&2
+    exit 1
+fi
+# shellcheck disable=SC2046 # path, frame count and size
+"$prefix/consumer" $("$media_path" gop12_bframes.mp4)
