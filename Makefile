@@ -4,7 +4,7 @@ CMAKE  ?= cmake
 CTEST  ?= ctest
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: all deps build demo test test-release test-asan test-tsan bench fuzz soak soak-asan soak-tsan clean
+.PHONY: all deps build demo test test-release test-asan test-tsan bench fuzz soak soak-asan soak-tsan format-check clean
 
 all: build
 
@@ -68,6 +68,13 @@ soak-tsan: deps
 	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread
 	$(CMAKE) --build build-tsan -j $(JOBS) --target movara_soak
 	build-tsan/qx_run_test build-tsan/bin/movara_soak $(SOAK_SECONDS)
+
+# The lines changed against FORMAT_BASE (by default the merge base with main) checked against
+# .clang-format; the tree as a whole is not reformatted.
+FORMAT_BASE ?=
+format-check:
+	@sh cmake/install_deps.sh format
+	@sh cmake/format_check.sh $(FORMAT_BASE)
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz out

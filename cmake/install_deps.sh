@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for a purpose: "build" (build and test), "bench"
-# (the peer libraries the benchmarks compare against) or "fuzz" (clang and its libFuzzer).
+# (the peer libraries the benchmarks compare against), "fuzz" (clang and its libFuzzer) or "format"
+# (clang-format for make format-check).
 # Installs nothing that is present.
 set -eu
 
@@ -13,12 +14,14 @@ binutils-mingw-w64-x86-64"
 bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev libfftw3-dev hyperfine opencv-doc
 python3-opencv python3-av visp-images-data libzmq3-dev time"
 fuzz_packages="clang-14 libclang-rt-14-dev"
+format_packages="git clang-format-14"
 
 case "${1:-build}" in
     build) wanted=$build_packages ;;
     bench) wanted="$build_packages $bench_packages" ;;
     fuzz) wanted="$build_packages $fuzz_packages" ;;
-    *) echo "usage: $0 build|bench|fuzz" >&2; exit 2 ;;
+    format) wanted=$format_packages ;;
+    *) echo "usage: $0 build|bench|fuzz|format" >&2; exit 2 ;;
 esac
 
 missing=""
