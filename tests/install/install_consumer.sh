@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the build tree into a prefix of its own, then builds a C consumer of the installed
-# Decoder_* interface through pkg-config alone and runs it on a catalogue clip.
-# Usage: install_consumer.sh CMAKE BUILD_DIR CC CONSUMER_SOURCE MEDIA_PATH_PROGRAM [CFLAGS...]
+# Decoder_* interface through pkg-config alone and runs it on a catalogue clip; with PYTHON (not
+# "-"), also imports the installed Python module and checks that it loads the installed libraries.
+# Usage: install_consumer.sh CMAKE BUILD_DIR CC CONSUMER_SOURCE MEDIA_PATH_PROGRAM PYTHON [CFLAGS...]
 set -eu
-cmake=$1 build=$2 cc=$3 source=$4 media_path=$5
-shift 5
+cmake=$1 build=$2 cc=$3 source=$4 media_path=$5 python=$6
+shift 6
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/qx-prefix.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
@@ -32,3 +33,18 @@ if ldd "$prefix/consumer" | grep -q "$build"; then
 fi
 # shellcheck disable=SC2046 # path, frame count and size
 "$prefix/consumer" $("$media_path" gop12_bframes.mp4)
+
+[ "$python" = - ] && exit 0
+module=$(find "$prefix" -name 'qx.cpython-*.so')
+[ -n "$module" ] || { echo "install_consumer: no Python module under $prefix" >&2; exit 1; }
+PYTHONPATH=$(dirname "$module") "$python" - "$prefix" <<'PY'
+import sys
+import qx
+prefix = sys.argv[1]
+assert qx.__file__.startswith(prefix + "/"), qx.__file__
+maps = open("/proc/self/maps").read().split()
+for lib in ("libvarnel", "libtessaly", "libmovara", "libpursek"):
+    paths = {p for p in maps if "/" + lib + ".so" in p}
+    assert paths and all(p.startswith(prefix + "/") for p in paths), (lib, paths)
+print("install_consumer: the qx module and its libraries come from", prefix)
+PY
