@@ -6,6 +6,7 @@
 #include <qx/support/strings.h>
 #include <qx/support/trace.h>
 
+#include <algorithm>
 #include <cwchar>
 
 namespace {
@@ -71,7 +72,15 @@ int DecoderFFmpeg::GetPosition() { return m_cachedIndex; }
 
 int DecoderFFmpeg::SetPosition(int index) {
     const int before = m_position;
-    const int position = CBaseDecoder::SetPosition(index);
+    int position;
+    if (m_player.IsOpen() && GetBufferingPos() >= 0) {
+        // Until the index reaches the end the count is only the container's claim (or none): the
+        // player serves frames past a short claim, so a request is bounded by what it can reach.
+        position = std::clamp(index, m_videoOutInfo.firstFrame, m_player.last_frame_bound());
+        m_position = position;
+    } else {
+        position = CBaseDecoder::SetPosition(index);
+    }
     if (position != before && position >= 0) {
         m_player.SetPosition(position);
         m_missed = false;

@@ -32,6 +32,7 @@ public:
     int GetPosition() override;
     // Clamps to the out range and asks the player for that frame when it differs from the
     // position before. The clamped position.
+    // Clamped to the out range once the count is final; before that, to what the player can reach.
     int SetPosition(int index) override;
     // The player's index progress (>= 0), or the frame count negated, which then becomes the out
     // frameCount; 0xC0000002 when nothing is open (no load, or a failed one): nothing to index.

@@ -110,9 +110,9 @@ TEST(DecoderFFmpeg, CountFromTheBufferingPosition) {
     auto d = loaded("hevc_open_gop.mkv");
     VideoInfo1_st out = empty_record();
     d->GetVideoInfo(nullptr, &out);
-    if (out.frameCount < 0) {
-        EXPECT_LT(d->SetPosition(10), 0);
-        EXPECT_EQ(d->GetFrame(), nullptr);
+    // While the count is unknown, frames are served all the same.
+    if (d->GetBufferingPos() >= 0) {
+        EXPECT_EQ(code_of(*d, 10), 10);
     }
     int progress = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -122,6 +122,16 @@ TEST(DecoderFFmpeg, CountFromTheBufferingPosition) {
     d->GetVideoInfo(nullptr, &out);
     EXPECT_EQ(out.frameCount, 200);
     EXPECT_EQ(code_of(*d, 150), 150);
+}
+
+// Streams whose container gives no count, or a short one: frames are served at once, before any
+// host polls the buffering position, and past the claim.
+TEST(DecoderFFmpeg, FramesAreServedBeforeTheCountIsKnown) {
+    for (const char* name : {"raw_annexb.h264", "understated_count.avi"}) {
+        auto d = loaded(name);
+        const int last = qx_test::media::recipe(name).frames - 1;
+        for (int n : {50, 3, last}) EXPECT_EQ(code_of(*d, n), n) << name;
+    }
 }
 
 // Key flags and times from the index once it is complete; nothing for frames it lacks.

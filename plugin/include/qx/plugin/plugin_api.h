@@ -58,8 +58,10 @@ QX_MOVARA_API int Decoder_SetVideoInfo(void* decoder, const struct VideoInfo1_st
 QX_MOVARA_API int Decoder_GetVideoOutClip(void* decoder, qx_rect_st* clip);
 /* The frame number of the picture last delivered, -1 before the first (not the requested one). */
 QX_MOVARA_API int Decoder_GetPosition(void* decoder);
-/* Requests frame `index`, clamped to the out range (negative while the frame count is unknown);
- * returns the clamped position. Requesting the current position does not seek again. */
+/* Requests frame `index`, clamped to the out range; while the frame index is still being built
+ * (the count only the container's claim, or none), clamped to the frames the decoder can reach, so
+ * reads are served before the count is known. Returns the clamped position. Requesting the current
+ * position does not seek again. */
 QX_MOVARA_API int Decoder_SetPosition(void* decoder, int index);
 /* While the frame index is still being built, the last frame indexed so far (0 or positive);
  * once the total is known, the frame count negated, which also becomes the out frameCount;
