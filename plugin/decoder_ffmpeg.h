@@ -30,9 +30,8 @@ public:
     void Close() override;
     // The number of the frame last delivered (-1 before the first), not the one asked for.
     int GetPosition() override;
-    // Clamps to the out range and asks the player for that frame when it differs from the
-    // position before. The clamped position.
-    // Clamped to the out range once the count is final; before that, to what the player can reach.
+    // Clamps to the out range (while the count is not final, to what the player can reach) and
+    // asks the player for that frame when it differs from the position before. The clamped position.
     int SetPosition(int index) override;
     // The player's index progress (>= 0), or the frame count negated, which then becomes the out
     // frameCount; 0xC0000002 when nothing is open (no load, or a failed one): nothing to index.
