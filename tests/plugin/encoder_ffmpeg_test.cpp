@@ -78,7 +78,9 @@ TEST(EncoderFFmpeg, OpenFillsTheTemplateAndConverts) {
     ASSERT_GE(line.size(), tail.size());
     EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
     const std::string pipe = line.substr(head.size(), line.size() - tail.size() - head.size());
-    EXPECT_EQ(pipe.rfind(std::getenv("QX_IPC_DIR"), 0), 0u) << pipe;
+    const char* ipcDir = std::getenv("QX_IPC_DIR");
+    ASSERT_NE(ipcDir, nullptr) << "run through ctest, whose launcher gives each test its own QX_IPC_DIR";
+    EXPECT_EQ(pipe.rfind(ipcDir, 0), 0u) << pipe;
     EXPECT_NE(pipe.find("EncoderFFmpeg"), std::string::npos);
     EXPECT_NE(pipe.find("." + std::to_string(::getpid())), std::string::npos) << "pipe names carry the process id";
 
@@ -158,6 +160,8 @@ TEST(EncoderFFmpeg, ChildThatCannotRunFailsAtOnce) {
     }
 
     // No program to start at all.
+    ASSERT_NE(std::getenv("PATH"), nullptr);
+    ASSERT_NE(std::getenv("QX_FFMPEG"), nullptr) << "run through ctest, which names the ffmpeg program";
     const std::string path = std::getenv("PATH");
     const std::string ffmpeg = std::getenv("QX_FFMPEG");
     ::setenv("PATH", (dir + "/nowhere").c_str(), 1);
