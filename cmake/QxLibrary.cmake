@@ -102,7 +102,7 @@ endfunction()
 function(qx_add_kernel_library name)
     cmake_parse_arguments(ARG "" "LINK_INTO" "FAST;SCALAR;SOURCES;OPTIONS;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES} ${ARG_FAST} ${ARG_SCALAR})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kernel)
     target_compile_options(${name} PRIVATE -ffp-contract=off ${ARG_OPTIONS})
     set_source_files_properties(${ARG_FAST} PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O3>")
     set_source_files_properties(${ARG_SCALAR} PROPERTIES

@@ -2,16 +2,10 @@
 // whose twiddle is 1 skip the multiplication.
 // The arithmetic per lane is the scalar twin's, so both give the same values.
 #include "fft_kernels.h"
+#include "qx_kernel.h"
 
 #include <cstddef>
 #include <cstring>
-
-#ifdef QX_KERNEL_CLONES
-#define QX_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define QX_KERNEL
-#endif
-#define QX_BODY inline __attribute__((always_inline))
 
 namespace qx::analysis::fast {
 namespace {

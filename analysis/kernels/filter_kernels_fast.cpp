@@ -7,14 +7,7 @@
 #include "filter_kernels.h"
 #include "gauss7_avx2.h"
 #include "sample_access.h"
-
-#ifdef QX_KERNEL_CLONES
-#define QX_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define QX_KERNEL
-#endif
-// The bodies must be inlined into each clone, or the AVX2 clone would call the default build.
-#define QX_BODY inline __attribute__((always_inline))
+#include "qx_kernel.h"
 
 namespace qx::analysis::fast {
 namespace {

@@ -7,13 +7,7 @@
 #include "lookup_avx2.h"
 #include "sample_access.h"
 #include "tone_kernels.h"
-
-#ifdef QX_KERNEL_CLONES
-#define QX_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define QX_KERNEL
-#endif
-#define QX_BODY inline __attribute__((always_inline))
+#include "qx_kernel.h"
 
 namespace qx::analysis::fast {
 namespace {

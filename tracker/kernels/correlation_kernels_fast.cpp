@@ -5,12 +5,7 @@
 #include <cstring>
 
 #include "correlation_kernels.h"
-
-#ifdef QX_KERNEL_CLONES
-#define QX_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define QX_KERNEL
-#endif
+#include "qx_kernel.h"
 
 namespace qx::tracker::fast {
 

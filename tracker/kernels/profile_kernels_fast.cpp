@@ -1,11 +1,6 @@
 // The tracker's loops built for speed: running sums and loops the compiler vectorises.
 #include "profile_kernels.h"
-
-#ifdef QX_KERNEL_CLONES
-#define QX_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define QX_KERNEL
-#endif
+#include "qx_kernel.h"
 
 namespace qx::tracker::fast {
 
