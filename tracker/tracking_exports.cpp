@@ -9,21 +9,13 @@
 #include <memory>
 
 #include "tracker_state.h"
+#include "export_checks.h"
 
 namespace {
 
-template <class R, class Fn> R guarded(R onFailure, Fn&& fn) noexcept {
-    try {
-        return fn();
-    } catch (...) {
-        return onFailure;
-    }
-}
-
-bool insideFrame(const qx_rect_st& r, int width, int height) {
-    return r.width >= 1 && r.height >= 1 && r.x >= 0 && r.y >= 0 && int64_t{r.x} + r.width <= width &&
-           int64_t{r.y} + r.height <= height;
-}
+using qx::tracker::guarded;
+using qx::tracker::insideFrame;
+using qx::tracker::usable;
 
 // A failing Init destroys the tracker it was given, so that `t = Init(t, ...)` never leaks:
 // `owned` takes it over first and releases it only on success.
@@ -39,9 +31,8 @@ qx_CBTracking_ct* trackingInit(const char* name, qx_CBTracking_ct* tracker, cons
         QX_DBG::LogNL(QX_LOG_ERROR, "prcTarget is a null pointer!");
         return nullptr;
     }
-    const int status = QX_BMP_Verify(src);
-    if (status < 0 || !src->data) {
-        QX_DBG::Log(QX_LOG_ERROR, "pbmSrc is not a usable bitmap (%d)!\r\n", status < 0 ? status : QX_IMG_ERR_NULL);
+    if (const int status = usable(src); status < 0) {
+        QX_DBG::Log(QX_LOG_ERROR, "pbmSrc is not a usable bitmap (%d)!\r\n", status);
         return nullptr;
     }
     if (!owned) {
@@ -79,10 +70,9 @@ int trackingSearch(const char* name, qx_CBTracking_ct* tracker, const qx_bitmap_
                                                 : "prcOut is a null pointer!");
         return QX_IMG_ERR_NULL;
     }
-    const int status = QX_BMP_Verify(src);
-    if (status < 0 || !src->data) {
-        QX_DBG::Log(QX_LOG_ERROR, "pbmSrc is not a usable bitmap (%d)!\r\n", status < 0 ? status : QX_IMG_ERR_NULL);
-        return status < 0 ? status : QX_IMG_ERR_NULL;
+    if (const int status = usable(src); status < 0) {
+        QX_DBG::Log(QX_LOG_ERROR, "pbmSrc is not a usable bitmap (%d)!\r\n", status);
+        return status;
     }
     if (src->width != tracker->width() || src->height != tracker->height()) {
         QX_DBG::Log(QX_LOG_ERROR, "pbmSrc is %dx%d, the tracker %dx%d!\r\n", src->width, src->height, tracker->width(),

@@ -7,27 +7,13 @@
 #include <memory>
 
 #include "appearance_tracker.h"
+#include "../export_checks.h"
 
 namespace {
 
-template <class R, class Fn> R guarded(R onFailure, Fn&& fn) noexcept {
-    try {
-        return fn();
-    } catch (...) {
-        return onFailure;
-    }
-}
-
-bool insideFrame(const qx_rect_st& r, int width, int height) {
-    return r.width >= 1 && r.height >= 1 && r.x >= 0 && r.y >= 0 && int64_t{r.x} + r.width <= width &&
-           int64_t{r.y} + r.height <= height;
-}
-
-int usable(const qx_bitmap_st* src) {
-    const int status = QX_BMP_Verify(src);
-    if (status < 0) return status;
-    return src->data ? 0 : QX_IMG_ERR_NULL;
-}
+using qx::tracker::guarded;
+using qx::tracker::insideFrame;
+using qx::tracker::usable;
 
 // A failing Init destroys the tracker it was given, so that `t = Init(t, ...)` never leaks.
 qx_V4Tracking_ct* trackingInit(qx_V4Tracking_ct* tracker, const qx_bitmap_st* src, const qx_rect_st* target) {
