@@ -15,4 +15,10 @@ enum ExitCode : int {
     kExitInterrupted = 130,    // stopped by SIGINT (SIGTERM gives 143); no output is left
 };
 
+// A --batch of several rows ends with 0 or kExitUnsure when every row was written, else with these.
+enum BatchExitCode : int {
+    kExitBatchPartial = 7,  // some rows failed, the others were written
+    kExitBatchNone = 8,     // every row failed
+};
+
 }  // namespace qx_redact

@@ -8,6 +8,7 @@ namespace qx_redact {
 
 std::string help_text() {
     return R"(Usage: qx-redact INPUT -o OUTPUT --target [ID:]X,Y,W,H[@FRAME] [--target ...] [options]
+       qx-redact --batch MANIFEST.csv [--row N | --check] [options]
 
 Follows each target through the video INPUT and covers it (a mosaic unless --style says
 otherwise), writing OUTPUT as H.264 video with the frames of INPUT at their own presentation
@@ -35,6 +36,17 @@ Targets:
                    number; the frames between are tracked. Rows whose result is uncertain or lost
                    are skipped, so a tracks file can come back with its doubtful rows mended.
                    A --target for the same target and frame wins over the file.
+
+Many files:
+  --batch FILE.csv    one run per row of FILE.csv, one after another, with the options given
+                      here for every row. Its header names the columns input,output,targets;
+                      targets holds --target arguments separated by spaces or ';' (quote a field
+                      holding commas: "10,20,64,64;2:300,40,32,32@50"). Relative paths are taken
+                      from the manifest's folder. Every row is checked before the first is run;
+                      each run then prints its summary, and the batch one line per row and a total.
+  --row N             run row N only (counted from 1 after the header), with the exit code of
+                      that run: one job of GNU Parallel or of a Slurm job array per row
+  --check             check every row, print the number of rows and run none
 
 Options:
   -o, --output FILE   the redacted video; its extension picks the container (.mp4, .mkv, .mov)
@@ -84,7 +96,12 @@ Exit codes:
   5    encoding failed (x264 or the container refused the video or a copied stream)
   6    written, but some frames had a target uncertain or lost (without --fail-secure): those
        frames may show it; check them in --tracks and give more anchors
+  7    --batch: some rows failed, the others were written (the total names them)
+  8    --batch: every row failed
   130  interrupted by Ctrl-C (143 for SIGTERM); nothing is left under OUTPUT
+A batch ends with 0 when every row gave 0, with 6 when every row was written and some gave 6,
+with 130 when interrupted (the rows before are kept, the row at work leaves nothing). A row that
+fails its checks stops the batch before any work, with that row's code (the first one's).
 
 Besides OUTPUT (and --tracks, --preview), a run writes the frame index of INPUT as INPUT.idx
 beside it, so that the next run on the same file starts at once (when that folder is not

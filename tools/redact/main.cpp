@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
 #include "exit_codes.h"
 #include "options.h"
 #include "redact_run.h"
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
         case ParseOutcome::run:
             break;
     }
+    if (!parsed.batch.manifest.empty()) return run_batch(parsed.batch, parsed.options, stdout, stderr);
     return run_redaction(parsed.options, stderr);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <map>
+#include <utility>
 
 namespace qx_redact {
 namespace {
@@ -21,6 +22,7 @@ constexpr int kMaxCoordinate = 1 << 16;  // larger than any frame FFmpeg decodes
 constexpr int kMaxFrame = 1 << 30;
 constexpr int kMaxBlock = 4096;
 constexpr int kMaxTargetId = 1 << 20;
+constexpr int kMaxRow = 1 << 30;
 
 struct Parser {
     const std::vector<std::string>& args;
@@ -56,7 +58,8 @@ struct Parser {
         const std::map<std::string, bool*> flags = {{"--fail-secure", &o.fail_secure},
                                                     {"--force", &o.force},
                                                     {"--quiet", &o.quiet},
-                                                    {"-q", &o.quiet}};
+                                                    {"-q", &o.quiet},
+                                                    {"--check", &result.batch.check_only}};
         if (auto f = flags.find(name); f != flags.end() || name == "--no-audio") {
             if (inline_value) return fail("option " + name + " takes no value");
             if (f != flags.end()) *f->second = true;
@@ -106,6 +109,13 @@ struct Parser {
             if (!take_value(name, inline_value, &value)) return false;
             if (value.empty()) return fail("option --preview needs a file name");
             o.preview_path = value;
+        } else if (name == "--batch") {
+            if (!take_value(name, inline_value, &value)) return false;
+            if (value.empty()) return fail("option --batch needs a file name");
+            result.batch.manifest = value;
+        } else if (name == "--row") {
+            if (!take_value(name, inline_value, &value) || !int_option(name, value, 1, kMaxRow, &result.batch.row))
+                return false;
         } else {
             return fail("unknown option '" + name + "' (see --help)");
         }
@@ -148,13 +158,37 @@ struct Parser {
 
     bool check() {
         const RedactOptions& o = result.options;
-        if (o.input.empty()) return fail("no INPUT video given");
-        if (o.output.empty()) return fail("no OUTPUT given (use -o FILE)");
-        if (o.targets.empty() && o.boxes_path.empty())
-            return fail("no --target given: say what to cover, e.g. --target 100,80,64,64");
+        if (!result.batch.manifest.empty()) {
+            if (!check_batch()) return false;
+        } else if (result.batch.row > 0 || result.batch.check_only) {
+            return fail(std::string(result.batch.row > 0 ? "--row" : "--check") + " goes with --batch MANIFEST");
+        } else {
+            if (o.input.empty()) return fail("no INPUT video given");
+            if (o.output.empty()) return fail("no OUTPUT given (use -o FILE)");
+            if (o.targets.empty() && o.boxes_path.empty())
+                return fail("no --target given: say what to cover, e.g. --target 100,80,64,64");
+        }
         if (o.color_given && o.style != CoverStyle::box) return fail("--color goes with --style box");
         if (o.to >= 0 && o.to < o.from)
             return fail("--to " + std::to_string(o.to) + " lies before --from " + std::to_string(o.from));
+        return true;
+    }
+
+    // The manifest gives each row its files and targets; options naming one file would be
+    // shared by every row.
+    bool check_batch() {
+        const RedactOptions& o = result.options;
+        if (!o.input.empty())
+            return fail("--batch takes the inputs from its manifest; '" + o.input + "' is one too many");
+        const std::pair<const char*, bool> per_row[] = {{"-o", !o.output.empty()},
+                                                        {"--target", !o.targets.empty()},
+                                                        {"--boxes", !o.boxes_path.empty()},
+                                                        {"--tracks", !o.tracks_path.empty()},
+                                                        {"--preview", !o.preview_path.empty()}};
+        for (const auto& [name, given] : per_row)
+            if (given)
+                return fail(std::string(name) +
+                            " does not go with --batch (the manifest names each row's files and targets)");
         return true;
     }
 };

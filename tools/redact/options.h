@@ -44,11 +44,19 @@ struct RedactOptions {
     ProgressObserver on_progress;  // for a host that runs the job in-process (the Python module)
 };
 
+// --batch MANIFEST: one run per row of the manifest, with the other options common to all rows.
+struct BatchRequest {
+    std::string manifest;     // empty = a single run on INPUT
+    int row = 0;              // --row N: only row N (counted from 1 after the header); 0 = every row
+    bool check_only = false;  // --check: check the rows and print how many there are; run none
+};
+
 enum class ParseOutcome { run, help, version, error };
 
 struct ParseResult {
     ParseOutcome outcome = ParseOutcome::error;
     RedactOptions options;
+    BatchRequest batch;
     std::string error;  // for ParseOutcome::error: one line, without the program name
 };
 

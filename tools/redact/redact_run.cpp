@@ -61,8 +61,9 @@ bool is_folder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Checks that need no video: names the run can write, files it must not replace.
-std::optional<Failure> check_paths(const RedactOptions& o) {
+}  // namespace
+
+std::optional<RunFailure> check_run_paths(const RedactOptions& o) {
     if (fs::path(o.output).extension().empty())
         return Failure{kExitUsage, o.output + ": give OUTPUT an extension such as .mp4 or .mkv (it picks the container)"};
     if (const std::string why = container_refusal(o.output); !why.empty())
@@ -99,6 +100,8 @@ std::optional<Failure> check_paths(const RedactOptions& o) {
         return Failure{kExitUsage, "--preview " + o.preview_path + ": give a .png or .jpg name (it picks the format)"};
     return std::nullopt;
 }
+
+namespace {
 
 std::string frame_size_text(const VideoReader& in) {
     return std::to_string(in.width()) + "x" + std::to_string(in.height());
@@ -147,7 +150,7 @@ public:
     Run(const RedactOptions& o, std::FILE* err) : m_o(o), m_err(err) {}
 
     int go() {
-        if (auto f = check_paths(m_o)) return report(*f);
+        if (auto f = check_run_paths(m_o)) return report(*f);
         InterruptGuard interrupts;
         if (auto f = work()) {
             if (interrupted()) {
