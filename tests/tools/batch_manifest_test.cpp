@@ -74,8 +74,8 @@ TEST(RedactBatchManifest, PathsComeFromTheManifestsFolderAndTargetsFromTheirColu
                "\"10,20,30,40\",a.mp4,out/a.mp4\n"
                "\"1:5,6,7,8@3; 1:9,10,11,12@20  2,3,4,5\",/abs/b.mp4,/abs/out/b.mkv\n");
     std::vector<ManifestRow> rows;
-    std::vector<std::string> problems;
-    ASSERT_TRUE(read_manifest("jobs/m.csv", &rows, &problems)) << (problems.empty() ? "" : problems.front());
+    std::vector<ManifestProblem> problems;
+    ASSERT_TRUE(read_manifest("jobs/m.csv", &rows, &problems)) << (problems.empty() ? "" : problems.front().message);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].line, 2);
     EXPECT_EQ(rows[0].input, "jobs/a.mp4");
@@ -118,17 +118,19 @@ TEST(RedactBatchManifest, EveryBadRowIsNamedByItsLine) {
     for (const auto& c : cases) {
         write_text("m.csv", c.text);
         std::vector<ManifestRow> rows;
-        std::vector<std::string> problems;
+        std::vector<ManifestProblem> problems;
         EXPECT_FALSE(read_manifest("m.csv", &rows, &problems)) << c.name;
-        ASSERT_EQ(problems.size(), c.problems.size()) << c.name << ": " << (problems.empty() ? "" : problems[0]);
+        ASSERT_EQ(problems.size(), c.problems.size())
+            << c.name << ": " << (problems.empty() ? "" : problems[0].message);
         for (size_t i = 0; i < problems.size(); ++i)
-            EXPECT_EQ(problems[i].rfind("m.csv" + c.problems[i], 0), 0u) << c.name << ": " << problems[i];
+            EXPECT_EQ(problems[i].message.rfind("m.csv" + c.problems[i], 0), 0u)
+                << c.name << ": " << problems[i].message;
     }
     std::vector<ManifestRow> rows;
-    std::vector<std::string> problems;
+    std::vector<ManifestProblem> problems;
     EXPECT_FALSE(read_manifest("missing.csv", &rows, &problems));
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].rfind("missing.csv: cannot read the manifest", 0), 0u) << problems[0];
+    EXPECT_EQ(problems[0].message.rfind("missing.csv: cannot read the manifest", 0), 0u) << problems[0].message;
 }
 
 }  // namespace

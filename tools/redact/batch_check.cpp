@@ -30,9 +30,9 @@ RedactOptions row_options(const RedactOptions& common, const ManifestRow& row) {
     return o;
 }
 
-std::vector<RunFailure> check_rows(const std::string& manifest, const std::vector<ManifestRow>& rows,
-                                   const RedactOptions& common, int only) {
-    std::vector<RunFailure> problems;
+std::vector<ManifestProblem> check_rows(const std::string& manifest, const std::vector<ManifestRow>& rows,
+                                        const RedactOptions& common, int only) {
+    std::vector<ManifestProblem> problems;
     const auto where = [&](const ManifestRow& row) { return manifest + ":" + std::to_string(row.line) + ": "; };
     std::map<std::string, int> input_lines;
     for (const ManifestRow& row : rows) input_lines.emplace(file_key(row.input), row.line);
@@ -41,13 +41,16 @@ std::vector<RunFailure> check_rows(const std::string& manifest, const std::vecto
         const ManifestRow& row = rows[r];
         const std::string key = file_key(row.output);
         if (const auto in = input_lines.find(key); in != input_lines.end() && in->second != row.line)
-            problems.push_back({kExitOutputUnwritable, where(row) + "output " + row.output + " is the input of line " +
-                                                           std::to_string(in->second) + "; give another name"});
+            problems.push_back({row.line, kExitOutputUnwritable,
+                                where(row) + "output " + row.output + " is the input of line " +
+                                    std::to_string(in->second) + "; give another name"});
         if (const auto [out, fresh] = output_lines.emplace(key, row.line); !fresh)
-            problems.push_back({kExitUsage, where(row) + "output " + row.output + " is also the output of line " +
-                                                std::to_string(out->second) + "; give each row its own"});
+            problems.push_back({row.line, kExitUsage,
+                                where(row) + "output " + row.output + " is also the output of line " +
+                                    std::to_string(out->second) + "; give each row its own"});
         if (only != 0 && static_cast<size_t>(only) != r + 1) continue;
-        if (auto f = check_run_paths(row_options(common, row))) problems.push_back({f->code, where(row) + f->message});
+        if (auto f = check_run_paths(row_options(common, row)))
+            problems.push_back({row.line, f->code, where(row) + f->message});
     }
     return problems;
 }

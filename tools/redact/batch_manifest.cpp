@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "batch_csv.h"
+#include "exit_codes.h"
 
 namespace qx_redact {
 namespace {
@@ -90,39 +91,41 @@ bool parse_targets(const std::string& text, std::vector<TargetSpec>* out, std::s
 
 }  // namespace
 
-bool read_manifest(const std::string& path, std::vector<ManifestRow>* rows, std::vector<std::string>* problems) {
+bool read_manifest(const std::string& path, std::vector<ManifestRow>* rows, std::vector<ManifestProblem>* problems) {
+    const auto problem = [&](int line, const std::string& why) {
+        problems->push_back({line, kExitUsage, path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why});
+    };
     std::string text, why;
     if (!read_whole(path, &text, &why)) {
-        problems->push_back(why);
+        problems->push_back({0, kExitUsage, why});
         return false;
     }
     std::vector<CsvRecord> records;
     int bad_line = 0;
     if (!parse_csv(text, &records, &bad_line, &why)) {
-        problems->push_back(path + ":" + std::to_string(bad_line) + ": " + why);
+        problem(bad_line, why);
         return false;
     }
     if (records.empty()) {
-        problems->push_back(path + ": the manifest is empty (it wants a header line input,output,targets)");
+        problem(0, "the manifest is empty (it wants a header line input,output,targets)");
         return false;
     }
     std::array<size_t, kColumns> column{};
     if (!map_header(records.front().fields, &column, &why)) {
-        problems->push_back(path + ":" + std::to_string(records.front().line) + ": " + why);
+        problem(records.front().line, why);
         return false;
     }
     if (records.size() == 1) {
-        problems->push_back(path + ": the manifest has no rows after its header");
+        problem(0, "the manifest has no rows after its header");
         return false;
     }
     const fs::path folder = fs::path(path).parent_path();
     const size_t before = problems->size();
     for (size_t r = 1; r < records.size(); ++r) {
         const CsvRecord& rec = records[r];
-        const std::string where = path + ":" + std::to_string(rec.line) + ": ";
         if (rec.fields.size() != kColumns) {
-            problems->push_back(where + std::to_string(rec.fields.size()) + " fields where the header has " +
-                                std::to_string(kColumns) + " (quote a field that holds a comma)");
+            problem(rec.line, std::to_string(rec.fields.size()) + " fields where the header has " +
+                                  std::to_string(kColumns) + " (quote a field that holds a comma)");
             continue;
         }
         ManifestRow row;
@@ -130,11 +133,11 @@ bool read_manifest(const std::string& path, std::vector<ManifestRow>* rows, std:
         const std::string& input = rec.fields[column[kInput]];
         const std::string& output = rec.fields[column[kOutput]];
         if (input.empty() || output.empty()) {
-            problems->push_back(where + (input.empty() ? "no input given" : "no output given"));
+            problem(rec.line, input.empty() ? "no input given" : "no output given");
             continue;
         }
         if (!parse_targets(rec.fields[column[kTargets]], &row.targets, &why)) {
-            problems->push_back(where + why);
+            problem(rec.line, why);
             continue;
         }
         row.input = from_folder(folder, input);

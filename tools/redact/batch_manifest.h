@@ -18,8 +18,16 @@ struct ManifestRow {
     std::vector<TargetSpec> targets;
 };
 
-// Reads and checks the form of `path`. Every problem found is one line naming path:line;
-// false when there is any (`rows` then holds the rows that were sound).
-bool read_manifest(const std::string& path, std::vector<ManifestRow>* rows, std::vector<std::string>* problems);
+// One thing wrong with a manifest: its line (0 for the file as a whole), the exit code it gives and
+// the error line, which begins with path:line.
+struct ManifestProblem {
+    int line = 0;
+    int code = 0;
+    std::string message;
+};
+
+// Reads and checks the form of `path`. Adds every problem found to `problems`; false when there
+// is any (`rows` then holds the rows that were sound).
+bool read_manifest(const std::string& path, std::vector<ManifestRow>* rows, std::vector<ManifestProblem>* problems);
 
 }  // namespace qx_redact

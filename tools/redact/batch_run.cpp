@@ -1,5 +1,6 @@
 #include "batch_run.h"
 
+#include <algorithm>
 #include <csignal>
 #include <chrono>
 #include <string>
@@ -41,24 +42,23 @@ public:
         : m_b(b), m_common(common), m_out(out), m_err(err) {}
 
     int go() {
-        std::vector<std::string> problems;
-        if (!read_manifest(m_b.manifest, &m_rows, &problems)) {
-            for (const std::string& p : problems) std::fprintf(m_err, "qx-redact: %s\n", p.c_str());
-            // The sound rows are checked too, so that one look at the manifest shows every mistake;
-            // a job of one row looks at its own row only, which the bad ones may have displaced.
-            if (m_b.row == 0)
-                for (const RunFailure& f : check_rows(m_b.manifest, m_rows, m_common, 0))
-                    std::fprintf(m_err, "qx-redact: %s\n", f.message.c_str());
-            return kExitUsage;
-        }
-        if (static_cast<size_t>(m_b.row) > m_rows.size()) {
+        std::vector<ManifestProblem> problems;
+        const bool sound = read_manifest(m_b.manifest, &m_rows, &problems);
+        if (sound && static_cast<size_t>(m_b.row) > m_rows.size()) {
             std::fprintf(m_err, "qx-redact: --row %d: %s has %zu rows (counted from 1)\n", m_b.row,
                          m_b.manifest.c_str(), m_rows.size());
             return kExitUsage;
         }
-        const std::vector<RunFailure> failures = check_rows(m_b.manifest, m_rows, m_common, m_b.row);
-        for (const RunFailure& f : failures) std::fprintf(m_err, "qx-redact: %s\n", f.message.c_str());
-        if (!failures.empty()) return failures.front().code;
+        // The sound rows are checked also when others are not, so that one look at the manifest
+        // shows every mistake; but a job of one row cannot know its row among bad ones.
+        if (sound || m_b.row == 0) {
+            std::vector<ManifestProblem> more = check_rows(m_b.manifest, m_rows, m_common, m_b.row);
+            problems.insert(problems.end(), more.begin(), more.end());
+        }
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const ManifestProblem& a, const ManifestProblem& b) { return a.line < b.line; });
+        for (const ManifestProblem& p : problems) std::fprintf(m_err, "qx-redact: %s\n", p.message.c_str());
+        if (!problems.empty()) return problems.front().code;
         if (m_b.check_only) {
             std::fprintf(m_out, "%zu\n", m_b.row > 0 ? size_t{1} : m_rows.size());
             return kExitOk;
