@@ -204,6 +204,7 @@ TEST(RedactBatch, RowsAreCheckedBeforeAnyWork) {
         {"two rows, one output", clip + ",./out/../out/1.mp4,\"1,1,8,8\"\n", {}, 2, "is also the output of line 2"},
         {"bad target", clip + ",out/2.mp4,\"1,2,3\"\n", {}, 2, "m.csv:3: target '1,2,3': expected four numbers"},
         {"targets not quoted", clip + ",out/2.mp4,1,1,8,8\n", {}, 2, "m.csv:3: 6 fields where the header has 3"},
+        {"output folder missing", clip + ",none/2.mp4,\"1,1,8,8\"\n", {}, 4, "m.csv:3: none/2.mp4: its folder none"},
         {"output exists", clip + ",taken.mp4,\"1,1,8,8\"\n", {}, 4, "m.csv:3: taken.mp4: exists (use --force"},
         {"quote never closed", clip + ",out/2.mp4,\"1,1,8,8\n", {}, 2, "m.csv:3: a quoted field is never closed"},
         {"row past the end", clip + ",out/2.mp4,\"1,1,8,8\"\n", {"--row", "3"}, 2, "m.csv has 2 rows"},

@@ -49,8 +49,17 @@ std::vector<ManifestProblem> check_rows(const std::string& manifest, const std::
                                 where(row) + "output " + row.output + " is also the output of line " +
                                     std::to_string(out->second) + "; give each row its own"});
         if (only != 0 && static_cast<size_t>(only) != r + 1) continue;
-        if (auto f = check_run_paths(row_options(common, row)))
+        if (auto f = check_run_paths(row_options(common, row))) {
             problems.push_back({row.line, f->code, where(row) + f->message});
+            continue;
+        }
+        // A single run finds this only once it starts writing, which in a batch is after the rows
+        // before it have run.
+        std::error_code ec;
+        const fs::path folder = fs::path(row.output).parent_path();
+        if (!folder.empty() && !fs::is_directory(folder, ec))
+            problems.push_back({row.line, kExitOutputUnwritable,
+                                where(row) + row.output + ": its folder " + folder.string() + " does not exist"});
     }
     return problems;
 }
