@@ -92,6 +92,11 @@ public:
     void drop_loaded_index(int own);
     // The file's index disagrees with the media: start over from frame 0 without it.
     void refute_loaded_index(stream_state_st* is, const char* why, int frame);
+    // Without an index file: reads the frame table from the packets on a thread of its own.
+    void start_packet_scan(stream_state_st* is);
+    // Once the scan is done (video thread): its table becomes the index, to be confirmed by
+    // decoding, when it agrees with the frames decoded so far; else decoding numbers the frames.
+    void adopt_packet_table(stream_state_st* is);
     int index_start_capacity() const;
     bool is_first_frame(const AVFrame* frame);
     int index_capacity_bound() const;

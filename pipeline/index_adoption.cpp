@@ -1,5 +1,6 @@
-// The frame index as outside input: an ".idx" file beside the media is relied on only where the
-// media confirms it, and the frame count becomes final only at the end of the stream.
+// The frame index as outside input: an ".idx" file beside the media (or the table from the packets
+// when there is none) is relied on only where the media confirms it, and the frame count becomes
+// final only at the end of the stream.
 #include "ffplay.h"
 
 #include <qx/support/trace.h>
@@ -47,6 +48,7 @@ void ffplay::adopt_index_file(stream_state_st* is, int loaded, int own) {
     if (loaded <= 0) {
         if (loaded == -3) QXL_TraceA(nullptr, 0, "ffplay.index(%s): refused, rebuilding\r\n", m_indexPath.c_str());
         drop_loaded_index(own);
+        start_packet_scan(is);
         return;
     }
     const int capacity = index->capacity();
@@ -58,6 +60,7 @@ void ffplay::adopt_index_file(stream_state_st* is, int loaded, int own) {
         QXL_TraceA(nullptr, 0, "ffplay.index(%s): %d frames, does not fit the media: rebuilding\r\n",
                    m_indexPath.c_str(), capacity);
         drop_loaded_index(own);
+        start_packet_scan(is);
         return;
     }
     m_indexLoadedLast = loaded;
@@ -84,6 +87,7 @@ void ffplay::drop_loaded_index(int own) {
 void ffplay::refute_loaded_index(stream_state_st* is, const char* why, int frame) {
     QXL_TraceA(nullptr, 0, "ffplay.index(%s): %s at frame %d: rebuilding\r\n", m_indexPath.c_str(), why, frame);
     drop_loaded_index(-1);
+    if (is->packetScan) is->packetScan->set_adopted(false);  // numbered by decoding from now on
     m_decoded = -1;
     m_seekTarget = 0;
     stream_seek(is, 0, false, true, true);

@@ -302,10 +302,12 @@ void ffplay::stream_close(stream_state_st* is) {
     is->readTid = nullptr;
     stream_component_close(is);
 
-    // Both threads have stopped: nothing else touches the index now.
-    if (m_indexInUse.load() && !m_indexPath.empty() && m_indexDirty.load() &&
-        m_index.last() > m_indexLoadedLast.load())
-        m_index.save(m_indexPath);
+    // Both threads have stopped: nothing else touches the index now. A table from the packets is
+    // written once decoding has confirmed it to the end of the stream.
+    const bool grew = m_indexDirty.load() && m_index.last() > m_indexLoadedLast.load();
+    const bool confirmedTable = is->packetScan && is->packetScan->adopted() && m_indexState.load() < 0;
+    is->packetScan.reset();
+    if (m_indexInUse.load() && !m_indexPath.empty() && (grew || confirmedTable)) m_index.save(m_indexPath);
     m_indexDirty = false;
 
     avformat_close_input(&is->ic);

@@ -6,6 +6,7 @@
 #include "frame_queue.h"
 #include "input_file.h"
 #include "packet_queue.h"
+#include "packet_scanner.h"
 #include "sync_condition.h"
 #include "sync_mutex.h"
 
@@ -70,6 +71,7 @@ struct stream_state_st {
     frame_queue_ct pictq;
     decoder_st viddec;
     SwsContext* sws = nullptr;  // owned; under the player's delivery lock
+    std::unique_ptr<packet_scanner_ct> packetScan;  // the frame table from packets; video thread
 
     win_condition_ct continueReadThread;  // wakes the read thread
     SDL_Thread* readTid = nullptr;

@@ -182,6 +182,7 @@ int ffplay::video_thread(stream_state_st* is) {
     int64_t seekKey = st->start_time != AV_NOPTS_VALUE ? av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q) : 0;
 
     while (!is->abortRequest.load()) {
+        adopt_packet_table(is);
         if (is->paused.load()) {
             // Checked and waited for under the lock of every thread that unpauses or stops this one,
             // so its wake-up cannot come between the check and the wait and be lost.

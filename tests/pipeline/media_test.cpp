@@ -1,5 +1,6 @@
 // The generated media decode, frame by frame, to the numbers drawn into them: the ground truth the
 // player tests stand on.
+#include "catalogue_param.h"
 #include "reference_decode.h"
 
 #include <qx_test/media.h>
@@ -7,11 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-namespace qx_test::media {
-// Test names and failure messages show the file, not the record's bytes.
-void PrintTo(const recipe_st& r, std::ostream* os) { *os << r.name; }
-}  // namespace qx_test::media
 
 namespace {
 
@@ -30,12 +26,7 @@ TEST_P(media_catalogue_test, sequential_decode_reads_every_frame_number) {
 }
 
 INSTANTIATE_TEST_SUITE_P(all, media_catalogue_test, ::testing::ValuesIn(qx_test::media::catalogue()),
-                         [](const auto& info) {
-                             std::string s = info.param.name;
-                             for (char& c : s)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return s;
-                         });
+                         qx_test::catalogue_test_name);
 
 TEST(frame_code_test, round_trips_and_refuses_foreign_pictures) {
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{320, 240}, {853, 480}, {64, 48}}) {

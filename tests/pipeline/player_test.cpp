@@ -1,13 +1,10 @@
 // Frame-accurate access through the player, file by file of the media catalogue: in sequence, in a
 // seeded random order, stepping backwards, while the index is being built and from the ".idx".
+#include "catalogue_param.h"
 #include "player_fixture.h"
 
 #include <filesystem>
 #include <random>
-
-namespace qx_test::media {
-void PrintTo(const recipe_st& r, std::ostream* os) { *os << r.name; }
-}  // namespace qx_test::media
 
 namespace {
 
@@ -85,11 +82,6 @@ TEST_P(player_media_test, random_requests_while_the_index_is_being_built) {
 }
 
 INSTANTIATE_TEST_SUITE_P(all, player_media_test, ::testing::ValuesIn(qx_test::media::catalogue()),
-                         [](const auto& info) {
-                             std::string s = info.param.name;
-                             for (char& c : s)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return s;
-                         });
+                         qx_test::catalogue_test_name);
 
 }  // namespace
