@@ -1,4 +1,5 @@
-// The per-frame pieces of a run: the cover's margin, the encoder's frame, its command lines.
+// The per-frame pieces of a run: the cover's margin, the encoder's frame, its command lines, the
+// tracking copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "redact/cover_area.h"
 #include "redact/encoder_frame.h"
 #include "redact/frame_rate.h"
+#include "redact/tracking_scale.h"
 
 namespace qx_redact {
 namespace {
@@ -56,6 +58,50 @@ TEST(RedactFfmpegCommands, FloatRatesBecomeTheirExactFractions) {
         const FrameRate r = frame_rate_from_float(fps);
         EXPECT_EQ(r.num, num) << fps;
         EXPECT_EQ(r.den, den) << fps;
+    }
+}
+
+// Every tracking pixel is the rounded mean of the block of full pixels it stands for, partial
+// blocks at the right and bottom edges included, for each way the shrink divides: the common
+// factor 2, a table of means, plain division, and sums too large for 16 bits. The pictures are
+// bright (sums near their limit) with a pattern no two neighbouring blocks share.
+TEST(RedactTrackingScale, EachPixelIsTheMeanOfItsBlock) {
+    struct Case {
+        int w, h, factor;
+    };
+    const std::vector<Case> cases = {
+        {1921, 1081, 2},
+        {3841, 2163, 4},
+        {1280 * 17 + 5, 4, 18},
+        {1280 * 257 + 1, 1, 258},
+    };
+    for (const Case& c : cases) {
+        const TrackingScale scale(c.w, c.h);
+        ASSERT_EQ(scale.factor(), c.factor) << c.w << "x" << c.h;
+        const size_t stride = static_cast<size_t>(c.w) * 3 + 5;  // rows with spare bytes
+        std::vector<uint8_t> full(stride * static_cast<size_t>(c.h));
+        for (int y = 0; y < c.h; ++y)
+            for (size_t i = 0; i < static_cast<size_t>(c.w) * 3; ++i)
+                full[stride * static_cast<size_t>(y) + i] = static_cast<uint8_t>(
+                    255 - (i * 7 + static_cast<size_t>(y) * 13) % 41);
+        BgrImage small;
+        scale.shrink(full.data(), stride, &small);
+        ASSERT_EQ(small.width, scale.width());
+        ASSERT_EQ(small.height, scale.height());
+        size_t wrong = 0;
+        for (int ty = 0; ty < small.height; ++ty)
+            for (int tx = 0; tx < small.width; ++tx)
+                for (int ch = 0; ch < 3; ++ch) {
+                    uint64_t sum = 0, count = 0;
+                    for (int y = ty * c.factor; y < std::min(c.h, (ty + 1) * c.factor); ++y)
+                        for (int x = tx * c.factor; x < std::min(c.w, (tx + 1) * c.factor); ++x, ++count)
+                            sum += full[stride * static_cast<size_t>(y) + static_cast<size_t>(3 * x + ch)];
+                    const auto expected = static_cast<uint8_t>((sum + count / 2) / count);
+                    if (small.row(ty)[3 * tx + ch] != expected && wrong++ < 3)
+                        ADD_FAILURE() << c.w << "x" << c.h << ": pixel " << tx << "," << ty << " channel " << ch
+                                      << " is " << int(small.row(ty)[3 * tx + ch]) << ", not " << int(expected);
+                }
+        EXPECT_EQ(wrong, 0u) << c.w << "x" << c.h;
     }
 }
 

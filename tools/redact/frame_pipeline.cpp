@@ -18,16 +18,17 @@ constexpr size_t kFramesInFlight = 4;
 struct Slot {
     int n = -1;
     EncoderFrame frame;
+    BgrImage small;  // what the prep made of the frame
 };
 
 }  // namespace
 
 std::optional<RunFailure> run_frame_pipeline(VideoReader& in, VideoWriter& out, const std::string& input,
-                                             const std::string& output, const FrameWork& work) {
+                                             const std::string& output, const FramePrep& prep, const FrameWork& work) {
     std::vector<std::unique_ptr<Slot>> slots;
     HandOff<Slot*> free_slots(kFramesInFlight), decoded(kFramesInFlight), ready(kFramesInFlight);
     for (size_t i = 0; i < kFramesInFlight; ++i) {
-        slots.push_back(std::make_unique<Slot>(Slot{-1, EncoderFrame(in.width(), in.height())}));
+        slots.push_back(std::make_unique<Slot>(Slot{-1, EncoderFrame(in.width(), in.height()), {}}));
         free_slots.push(slots.back().get());
     }
     std::atomic<bool> stop{false};
@@ -46,6 +47,7 @@ std::optional<RunFailure> run_frame_pipeline(VideoReader& in, VideoWriter& out, 
             }
             s->frame.load(src, in.stride());
             s->n = n;
+            prep(n, s->frame, &s->small);
             if (!decoded.push(s)) break;
         }
         decoded.close();
@@ -68,7 +70,7 @@ std::optional<RunFailure> run_frame_pipeline(VideoReader& in, VideoWriter& out, 
         if (interrupted()) {
             work_failure = RunFailure{kExitInterrupted, "interrupted"};
         } else {
-            work_failure = work(s->n, s->frame);
+            work_failure = work(s->n, s->frame, s->small);
         }
         if (work_failure) {
             stop = true;

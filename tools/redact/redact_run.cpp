@@ -186,7 +186,6 @@ private:
     TrackTable m_table;  // per target, frames m_first..m_last
     std::optional<TrackingScale> m_scale;
     std::optional<LiveWalks> m_live;  // the walks after the last anchors, made by the render pass
-    BgrImage m_small;                 // the frame being written, at tracking size
     Rect m_frame;
     int m_first = 0;     // first frame tracked: --from, or an earlier anchor
     int m_from = 0;      // frames m_from..m_last are covered
@@ -266,13 +265,17 @@ Rect Run::cover_of(size_t target, int n) const {
 std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
     ProgressReporter writing(m_err, style(), in.frame_count(), {}, "writing", m_o.on_progress);
     std::vector<Rect> covers(m_targets.size());
-    const auto work = [&](int n, EncoderFrame& frame) -> std::optional<Failure> {
-        // All trackers look before any cover goes on: a cover over one target must not blind the
-        // tracker of another.
-        if (m_live->wants(n)) {
-            m_scale->shrink(frame.data(), frame.stride(), &m_small);
-            if (auto f = m_live->step(n, m_small, m_o.input, &m_table)) return f;
-        }
+    // The tracking copy is made on the reader thread, before any cover goes on, and all trackers
+    // look before the covers: a cover over one target must not blind the tracker of another. That
+    // thread learns which frames the live walks take part in from a table of its own.
+    std::vector<bool> walked(static_cast<size_t>(in.frame_count()));
+    for (int n = 0; n < in.frame_count(); ++n) walked[static_cast<size_t>(n)] = m_live->wants(n);
+    const auto prep = [&](int n, const EncoderFrame& frame, BgrImage* small) {
+        if (walked[static_cast<size_t>(n)]) m_scale->shrink(frame.data(), frame.stride(), small);
+    };
+    const auto work = [&](int n, EncoderFrame& frame, const BgrImage& small) -> std::optional<Failure> {
+        if (walked[static_cast<size_t>(n)])
+            if (auto f = m_live->step(n, small, m_o.input, &m_table)) return f;
         qx_bitmap_st picture{};
         QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(frame.stride()), frame.data());
         for (size_t t = 0; t < m_targets.size(); ++t) {
@@ -287,7 +290,7 @@ std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
         writing.update(n + 1);
         return std::nullopt;
     };
-    return run_frame_pipeline(in, out, m_o.input, m_o.output, work);
+    return run_frame_pipeline(in, out, m_o.input, m_o.output, prep, work);
 }
 
 void Run::write_tracks() {

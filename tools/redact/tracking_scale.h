@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "image.h"
 #include "rect.h"
@@ -35,6 +36,7 @@ private:
     int m_factor;
     int m_width;
     int m_height;
+    std::vector<uint8_t> m_means;  // the mean of each sum of a whole block, for mid-sized factors
 };
 
 }  // namespace qx_redact
