@@ -4,7 +4,9 @@
 # copy the audio. qx-redact also decodes through the plug-in, tracks one target and covers it:
 # once without the clip's index (a first run, which indexes the clip) and once with it. For each
 # preset the three runs follow each other in this one run of the script. Times are wall-clock
-# seconds, memory the peak resident set (GNU time). Usage: bench/redact.sh BENCH_BUILD_DIR
+# seconds, memory the peak resident set (GNU time); the processor time (user and system, all
+# threads) is shown beside them, since on a busy machine the wall-clock time follows it.
+# Usage: bench/redact.sh BENCH_BUILD_DIR
 set -eu
 dir=${1:-build-bench}
 time_goal=1.05
@@ -21,10 +23,11 @@ fi
 target=$(cat "$clip.target")
 ffmpeg=${QX_FFMPEG:-ffmpeg}
 
-# Runs the command; sets $seconds and $kib.
+# Runs the command; sets $seconds, $kib and $cpu (processor seconds).
 measure() {
-    /usr/bin/time -f "%e %M" -o "$work/measure.txt" "$@" || [ $? -eq 6 ]  # 6: written, some frames unsure
-    read -r seconds kib < "$work/measure.txt"
+    /usr/bin/time -f "%e %M %U %S" -o "$work/measure.txt" "$@" || [ $? -eq 6 ]  # 6: written, some frames unsure
+    read -r seconds kib user system < "$work/measure.txt"
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() { awk -v r="$1" -v l="$2" 'BEGIN { print (r <= l ? "goal met" : "goal missed") }'; }
@@ -34,15 +37,16 @@ for preset in ultrafast medium; do
         -crf "$crf" -c:a copy "$work/ffmpeg.mp4"
     f_s=$seconds
     f_kib=$kib
-    echo "$preset: ffmpeg transcode $f_s s, $f_kib KiB"
+    f_cpu=$cpu
+    echo "$preset: ffmpeg transcode $f_s s, $f_kib KiB, processor $f_cpu s"
     rm -f "$clip.idx"
     for run in first second; do
         measure "$dir/bin/qx-redact" "$clip" -o "$work/redacted.mp4" --target "$target" --preset "$preset" \
             --crf "$crf" --force --quiet
         t=$(ratio "$seconds" "$f_s")
         m=$(ratio "$kib" "$f_kib")
-        echo "$preset, $run run: qx-redact $seconds s, $kib KiB: time $t ($(verdict "$t" "$time_goal"), goal $time_goal)," \
-            "memory $m ($(verdict "$m" "$memory_goal"), goal $memory_goal)"
+        echo "$preset, $run run: qx-redact $seconds s, $kib KiB, processor $cpu s: time $t ($(verdict "$t" "$time_goal"), goal $time_goal)," \
+            "memory $m ($(verdict "$m" "$memory_goal"), goal $memory_goal), processor $(ratio "$cpu" "$f_cpu")"
     done
 done
 # A benchmark reports; a goal missed on a shared, noisy machine is not a failure of the run.
