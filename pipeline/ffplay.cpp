@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -61,7 +62,10 @@ FILE* open_report(const std::string& path) {
 // Open gives up on a first frame after this long even when nothing reports a failure.
 constexpr int kOpenWaitLimitMs = 30000;
 constexpr unsigned kOpenPollMs = 100;
-constexpr unsigned kDeliveryWaitMs = 1000;
+// A request waits for its frame as long as the decoder makes progress towards it; this long without
+// a decoded frame or a seek under way, it has failed.
+constexpr auto kStallLimit = std::chrono::seconds(10);
+constexpr unsigned kDeliveryPollMs = 100;
 
 }  // namespace
 
@@ -162,6 +166,7 @@ void ffplay_ct::Close() {
     m_indexInUse = nullptr;
     sync_lock_guard hold(m_deliveryLock);
     m_display = -1;
+    m_failedFrame = -1;
     m_curPts = -1.0;
     m_curSerial = 0;
     m_picture.reset();
@@ -176,15 +181,31 @@ uint8_t* ffplay_ct::GetFrameBuffer(int n) {
     sync_lock_guard hold(m_deliveryLock);
     if (!m_is) return nullptr;
     if (n >= 0) seek_by_frame_number(n, true);
-    if (m_is.load()->viddec.running.load()) {
-        if (m_display.load() != m_requested.load()) m_frameDelivered.WaitTimeout(&m_deliveryLock, kDeliveryWaitMs);
+    if (!wait_for_request()) {
+        write_miss_report();
+    } else if (m_state.load() == QX_PLAY_PAUSED && m_indexInUse.load() && m_indexState.load() >= 0) {
         // A request served while the index was being built interrupted the indexing: go on with it.
-        if (m_display.load() == m_requested.load() && m_state.load() == QX_PLAY_PAUSED && m_indexInUse.load() &&
-            m_indexState.load() >= 0)
-            resume_indexing();
+        resume_indexing();
     }
-    if (m_display.load() != m_requested.load()) write_miss_report();
     return m_picture ? m_picture->data : nullptr;
+}
+
+bool ffplay_ct::wait_for_request() {
+    stream_state_st* is = m_is;
+    int decoded = m_decoded.load();
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (m_display.load() != m_requested.load()) {
+        if (!is->viddec.running.load() || is->abortRequest.load() || m_failedFrame == m_requested.load()) return false;
+        m_frameDelivered.WaitTimeout(&m_deliveryLock, kDeliveryPollMs);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_decoded.load() != decoded || seek_pending(is)) {
+            decoded = m_decoded.load();
+            lastProgress = now;
+        } else if (now - lastProgress >= kStallLimit) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ffplay_ct::write_miss_report() {
@@ -226,9 +247,11 @@ int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
         // The picture still holds the frame before: it must not be taken for this one.
         QXL_TraceA(nullptr, 0, "ffplay.deliver(%s): frame %d cannot be converted (%d)\r\n", is->filename.c_str(),
                    slot.fno, result);
+        m_failedFrame = slot.fno;
         m_frameDelivered.Signal();
         return result;
     }
+    m_failedFrame = -1;
     m_curSerial = slot.serial;
     m_curPts = slot.pts;
     m_curPos = slot.pos;

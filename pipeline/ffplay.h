@@ -63,9 +63,11 @@ public:
     int stream_component_open(stream_state_st* is, int streamIndex);
     void stream_component_close(stream_state_st* is);
     void stream_close(stream_state_st* is);
-    // Posts a seek for the read thread; a request made while one is pending is ignored unless it
-    // replaces it. A rewind goes to the start of the stream, whose first frame is frame 0.
-    // `forFrame`: made to reach a requested frame, so a request for the shown frame may cancel it.
+    // Posts a seek for the read thread. A seek for a requested frame (`forFrame`) replaces a pending
+    // one, as does one told to `replace` it; any other is ignored while one is pending. A seek
+    // posted while the read thread carries out another is carried out after it. A rewind goes to
+    // the start of the stream, whose first frame is frame 0. A request for the shown frame may
+    // cancel a seek made for a frame.
     void stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace = false,
                      bool forFrame = false);
     int read_thread(stream_state_st* is);
@@ -148,6 +150,7 @@ protected:
     int64_t m_curPos = -1;
     int m_curWidth = 0;
     int m_curHeight = 0;
+    int m_failedFrame = -1;  // the frame whose picture could not be converted last (-1 none)
     std::unique_ptr<ff_bitmap_ct> m_picture;
 
     win_condition_ct m_frameDelivered;  // signalled by every delivery and when the stream closes
@@ -184,15 +187,19 @@ public:
     void Close();
     // Asks for frame n (clamped to the file). Returns the seek target (see seek_by_frame_number).
     int SetPosition(int n);
-    // Asks for frame n (negative: no new request), waits up to about a second for it and returns
-    // the first pixel of the output picture (null when closed). When the frame did not arrive, the
-    // old picture stays and a report is appended to "<path>.log"; call again while display()
-    // differs from the number asked for. Valid until the next call on this player.
+    // Asks for frame n (negative: no new request), waits for the frame asked for last and returns
+    // the first pixel of the output picture (null when closed). The wait ends when the frame is
+    // the picture (display() == requested()), or when it cannot come: the video thread ended, the
+    // frame cannot be converted, or the decoder made no progress for 10 s. Then the old picture
+    // stays and a report is appended to "<path>.log". Valid until the next call on this player.
     uint8_t* GetFrameBuffer(int n);
     // The output picture's descriptor (all zero when closed): 24-bit BGR, top-down rows.
     qx_bitmap_st GetPictureInfo();
     // The number of the frame in the output picture (-1 when none).
     int display() const { return m_display.load(); }
+    // The frame the last request asks for, clamped to the file (once the count is final, a request
+    // past the end asks for the last frame).
+    int requested() const { return m_requested.load(); }
     // Index progress: >= 0 while the index is being built (frames known without a gap), else the
     // negated frame count (index complete or none kept).
     // kPlayNotOpen when nothing is open (IsOpen() tells it from a count of 3897).
@@ -207,5 +214,7 @@ public:
     bool FrameFacts(int n, bool* key, double* seconds);
 
 private:
+    // Under the delivery lock: true once the requested frame is the picture, false when it cannot come.
+    bool wait_for_request();
     void write_miss_report();
 };

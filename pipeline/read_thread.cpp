@@ -23,28 +23,17 @@ void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool re
     // way to number frames that carry no time stamps (a raw H.264 stream).
     const int64_t start = byBytes || is->ic->start_time == AV_NOPTS_VALUE ? 0 : is->ic->start_time;
     rewind = rewind || pos <= start;
-    {
-        sync_lock_guard hold(is->seekLock);
-        if (is->seek.pending && !replace) return;  // the first request of a burst wins
-        is->seek.pending = true;
-        is->seek.pos = pos;
-        is->seek.flags = byBytes ? AVSEEK_FLAG_BYTE : 0;
-        is->seek.rewind = rewind;
-        is->seek.forFrame = forFrame;
-    }
+    const seek_st seek{byBytes ? AVSEEK_FLAG_BYTE : 0, pos, rewind, forFrame};
+    // The newest request for a frame is the one to serve; the index's own seeks wait for a pending
+    // one unless they must replace it.
+    if (!is->seek.post(seek, replace || forFrame)) return;
     m_state = QX_PLAY_RUNNING;
     is->continueReadThread.Signal();
 }
 
-void ffplay::cancel_frame_seek(stream_state_st* is) {
-    sync_lock_guard hold(is->seekLock);
-    if (is->seek.forFrame && !is->seek.taken) is->seek.pending = false;
-}
+void ffplay::cancel_frame_seek(stream_state_st* is) { is->seek.cancel_frame_seek(); }
 
-bool ffplay::seek_pending(stream_state_st* is) {
-    sync_lock_guard hold(is->seekLock);
-    return is->seek.pending;
-}
+bool ffplay::seek_pending(stream_state_st* is) { return is->seek.pending(); }
 
 int ffplay::read_thread(stream_state_st* is) {
     AVFormatContext* ic = is->ic;
@@ -81,13 +70,7 @@ int ffplay::read_thread(stream_state_st* is) {
                 av_read_play(ic);
         }
 
-        seek_request_st seek;
-        {
-            sync_lock_guard hold(is->seekLock);
-            seek = is->seek;
-            is->seek.taken = seek.pending;
-        }
-        if (seek.pending) {
+        if (seek_st seek; is->seek.take(&seek)) {
             // The window ends at the target: a key frame after it could only land late. A rewind
             // of a stream format without an index (time stamps searched for may stop at a later
             // key frame) goes back to the first byte, else to the stream's start time.
@@ -111,11 +94,7 @@ int ffplay::read_thread(stream_state_st* is) {
                 if (seek.rewind) is->rewindSerial = is->videoq.serial();
                 queueAttachment = coverPicture;
             }
-            {
-                sync_lock_guard hold(is->seekLock);
-                is->seek.pending = false;
-                is->seek.taken = false;
-            }
+            is->seek.done();
             is->eof = 0;
             m_requestCond.Signal();
         }

@@ -62,7 +62,6 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
     if (!is || !is->ic) return kPlayNotOpen;
     const int old = m_seekTarget.load();
     n = std::clamp(n, 0, last_frame_bound());
-    m_seekTarget = n;
     if (notify) m_sequential = n == m_requested.exchange(n) + 1;
     if (notify && n == m_display.load()) {
         // Already in the output picture: a seek still pending for an earlier request is of no use
@@ -70,7 +69,6 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
         cancel_frame_seek(is);
         return old;
     }
-    if (seek_pending(is)) return old;  // the video thread aims at the last requested number
     if (notify) {
         int deliveredSerial;
         {
@@ -78,6 +76,8 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
             deliveredSerial = m_curSerial;
         }
         if (is->pictq.qx_frame_queue_seek(n, deliveredSerial)) {
+            cancel_frame_seek(is);
+            m_seekTarget = n;
             // Reading in sequence: keep the decoder that many frames ahead of the reader.
             if (is->paused.load() && m_state.load() == QX_PLAY_PAUSED && m_decoded.load() < n + read_ahead(is)) {
                 m_state = QX_PLAY_RUNNING;
@@ -87,7 +87,10 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
         }
     }
 
-    const seek_plan_st plan = plan_frame_seek(n, m_decoded.load(), m_keyInterval.load(), index_progress(), m_indexInUse.load());
+    // A seek still pending (an earlier request's, or the index's) moves the decoder: this request
+    // replaces it with its own.
+    const seek_plan_st plan = plan_frame_seek(n, m_decoded.load(), m_keyInterval.load(), index_progress(),
+                                              m_indexInUse.load(), seek_pending(is));
     m_seekTarget = plan.target;
     if (!plan.seek) {
         if (m_state.load() == QX_PLAY_PAUSED) m_state = QX_PLAY_RUNNING;

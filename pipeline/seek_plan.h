@@ -20,5 +20,6 @@ struct seek_plan_st {
 // What reaching frame `n` (already clamped to the file) takes when `decoded` is the last frame out
 // of the decoder and `progress` is the index progress (>= 0: the index is being built and knows
 // every frame up to that one; negative: complete or none). A seek never aims past an index that is
-// being built; frames beyond it are reached by decoding forward.
-seek_plan_st plan_frame_seek(int n, int decoded, int interval, int progress, qx_frmVtr_ct* index);
+// being built; frames beyond it are reached by decoding forward. `moving`: a seek not yet carried
+// out will take the decoder elsewhere, so `decoded` says nothing and the plan always seeks.
+seek_plan_st plan_frame_seek(int n, int decoded, int interval, int progress, qx_frmVtr_ct* index, bool moving);

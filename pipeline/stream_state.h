@@ -7,6 +7,7 @@
 #include "input_file.h"
 #include "packet_queue.h"
 #include "packet_scanner.h"
+#include "seek_request.h"
 #include "sync_condition.h"
 #include "sync_mutex.h"
 
@@ -32,18 +33,8 @@ struct decoder_st {
     std::atomic<bool> running{false};  // the video thread has not ended yet
 };
 
-// A seek the read thread is to carry out. Guarded by stream_state_st::seekLock.
-struct seek_request_st {
-    bool pending = false;
-    int flags = 0;        // AVSEEK_FLAG_BYTE when seeking by bytes
-    int64_t pos = 0;      // microseconds (or bytes)
-    bool rewind = false;  // a seek to the start of the file: the next frame out is frame 0
-    bool forFrame = false;  // made to reach a requested frame; the index's own seeks are not
-    bool taken = false;     // the read thread is carrying it out: too late to cancel
-};
-
 // Created by stream open on the caller's thread; the read and video threads use it until stream
-// close has joined them. Atomics are read across threads; seekLock guards `seek`; sws is used
+// close has joined them. Atomics are read across threads; `seek` has its own lock; sws is used
 // under the player's delivery lock.
 struct stream_state_st {
     ffplay* owner = nullptr;
@@ -62,8 +53,7 @@ struct stream_state_st {
     std::atomic<int> readError{0};  // the read thread stopped on an I/O error
     std::atomic<int> rewindSerial{1};  // packet serial whose first frame is frame 0
 
-    wcs_mutex_ct seekLock;
-    seek_request_st seek;
+    seek_request_ct seek;
 
     int videoStream = -1;
     AVStream* videoSt = nullptr;

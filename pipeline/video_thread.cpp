@@ -228,6 +228,11 @@ int ffplay::video_thread(stream_state_st* is) {
             } else {
                 g = frame_number(is, frame.get());
                 const int target = m_seekTarget.load();
+                if (g > target && seek_pending(is)) {
+                    // A newer seek is to come; this landing was for an older target.
+                    av_frame_unref(frame.get());
+                    continue;
+                }
                 if (g > target) {
                     // Landed after the target: step further back, and in the end from frame 0.
                     ++retries;

@@ -50,7 +50,6 @@ int DecoderFFmpeg::Load(const wchar_t* path) {
     in.frameRate = rate.den ? static_cast<float>(static_cast<double>(rate.num) / rate.den) : 0.0f;
     m_cachedIndex = -1;
     m_position = 0;
-    m_missed = false;
     LogVideoInfo(in);
     // The base class's 260-character name takes only a path that fits whole: a cut one would name
     // another file. The whole path is kept for this class's own messages.
@@ -81,10 +80,7 @@ int DecoderFFmpeg::SetPosition(int index) {
     } else {
         position = CBaseDecoder::SetPosition(index);
     }
-    if (position != before && position >= 0) {
-        m_player.SetPosition(position);
-        m_missed = false;
-    }
+    if (position != before && position >= 0) m_player.SetPosition(position);
     return position;
 }
 
@@ -100,11 +96,19 @@ void* DecoderFFmpeg::GetMainHeader() { return nullptr; }
 void* DecoderFFmpeg::GetFrame() {
     if (m_position < 0) return nullptr;
     if (m_position == m_cachedIndex) return m_frame;
-    // The request went to the player with SetPosition; after a miss it is made again, so that a
-    // request the player dropped (one made while an earlier seek was still pending) is not lost.
-    m_frame = m_player.GetFrameBuffer(m_missed ? m_position : -1);
+    // The player waits for the frame asked for with SetPosition, or tells that it cannot come.
+    m_frame = m_player.GetFrameBuffer(-1);
     m_cachedIndex = m_player.display();
-    m_missed = m_cachedIndex != m_position;
+    if (m_cachedIndex != m_player.requested()) {
+        QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ DecoderFFmpeg.GetFrame(\"%ls\") frame %d did not arrive (the "
+                                                 L"picture is frame %d)",
+                                                 m_path.c_str(), m_position, m_cachedIndex));
+        m_frame = nullptr;
+        m_cachedIndex = -1;
+        return nullptr;
+    }
+    // A request past the end that the final count shows got the last frame.
+    m_position = m_cachedIndex;
     // The out record may ask for another picture (SetVideoInfo): give GetFrameImage a filled one.
     if (m_frame && transcoder_converts(m_transcoder)) {
         const int status = m_transcoder.Transcoding(m_frame, true);

@@ -38,8 +38,9 @@ public:
     int GetBufferingPos() override;
     // Null: media files have no main header.
     void* GetMainHeader() override;
-    // The picture of the position (the player waits up to about a second for it), or the picture
-    // it still holds when the frame did not come; null at a negative position. Converted into the
+    // The picture of the position (the player waits for it), or null when it cannot come (logged;
+    // the next call asks again) or at a negative position. A request past the end that the final
+    // count shows gets the last frame, which becomes the position. Converted into the
     // transcoder's picture when the out record asks for a conversion; null when that conversion
     // fails (logged; the next call tries again). Owned by the player; valid until the next
     // GetFrame, SetPosition, Load or Close.
@@ -51,6 +52,5 @@ public:
 
 private:
     ffplay_ct m_player;
-    std::wstring m_path;    // the open file's whole path (m_fileName holds it only when it fits)
-    bool m_missed = false;  // the last fetch for m_position did not bring it
+    std::wstring m_path;  // the open file's whole path (m_fileName holds it only when it fits)
 };

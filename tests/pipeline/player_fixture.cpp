@@ -32,9 +32,7 @@ const std::vector<int>& reference_codes(const std::string& name) {
 }
 
 int fetch_frame(ffplay_ct& player, int n) {
-    constexpr int kTries = 30;
-    uint8_t* pixels = player.GetFrameBuffer(n);
-    for (int i = 0; i < kTries && player.display() != n; ++i) pixels = player.GetFrameBuffer(n);
+    const uint8_t* pixels = player.GetFrameBuffer(n);
     if (player.display() != n || !pixels) return -2;
     const qx_bitmap_st info = player.GetPictureInfo();
     return media::read_frame_number(info.data, info.width, info.height, info.bytePerLine);

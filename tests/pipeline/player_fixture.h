@@ -20,8 +20,8 @@ std::string private_media(const std::string& name);
 // Block codes of a sequential decode of `name` (computed once per test process).
 const std::vector<int>& reference_codes(const std::string& name);
 
-// Asks for frame n as a host does (again while display() differs, a bounded number of times) and
-// returns the block code of the picture delivered, -2 when the frame never arrived.
+// Asks for frame n once, as a host does, and returns the block code of the picture delivered, -2
+// when the player gave up on it.
 int fetch_frame(ffplay_ct& player, int n);
 
 // Waits (bounded) until the index is complete; returns the final GetBufferingPos().

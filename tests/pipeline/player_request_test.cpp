@@ -16,11 +16,46 @@ public:
     template <class Fn>
     void with_seeks_held(Fn&& fn) {
         sync_lock_guard delivery(m_deliveryLock);
-        sync_lock_guard seeks(m_is.load()->seekLock);
+        sync_lock_guard seeks(m_is.load()->seek.mutex());
         fn();
     }
     bool pending() { return seek_pending(m_is); }
 };
+
+// Each row: a first request whose seek stays pending, then a second one before the read thread
+// takes it. The second request is answered by one call, as a host makes it.
+TEST(player_request_test, a_request_made_while_another_seek_is_pending_is_delivered) {
+    struct row {
+        int first, second;
+        const char* what;
+    };
+    const row rows[] = {
+        {400, 480, "further on, past the first one's key frame"},
+        {400, 30, "back before the first one's key frame"},
+        {260, 510, "within the first one's group of pictures"},
+        {400, 1, "to the frame after the one shown"},
+    };
+    const std::string path = qx_test::private_media("gop250.mp4");
+    seek_probe_ct player;
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    ASSERT_LT(qx_test::wait_for_index(player), 0);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(qx_test::fetch_frame(player, 0), 0);
+        qx_test::run_with_deadline("requests with the seeks held", std::chrono::seconds(60), [&] {
+            player.with_seeks_held([&] {
+                player.SetPosition(r.first);
+                EXPECT_TRUE(player.pending());
+                player.SetPosition(r.second);
+            });
+        });
+        const uint8_t* pixels = player.GetFrameBuffer(-1);
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(player.display(), r.second);
+        const qx_bitmap_st info = player.GetPictureInfo();
+        EXPECT_EQ(qx_test::media::read_frame_number(info.data, info.width, info.height, info.bytePerLine), r.second);
+    }
+}
 
 TEST(player_request_test, a_request_for_the_shown_frame_cancels_a_pending_frame_seek) {
     const std::string path = qx_test::private_media("gop250.mp4");

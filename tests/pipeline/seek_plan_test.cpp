@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace {
 
 // Key frames at 0 and every twelfth frame after it, recorded up to `last`.
@@ -12,14 +14,26 @@ void gop12_index(qx_frmVtr_ct& index, int frames, int last) {
     for (int i = 0; i <= last; ++i) index.record(i, i % 12 == 0, i, i, i - i % 12);
 }
 
+struct plan_row {
+    int decoded, request, interval, progress, indexLast;
+    bool seek;
+    int target;
+    const char* what;
+};
+
+template <std::size_t N>
+void expect_plans(const plan_row (&rows)[N], bool moving) {
+    for (const plan_row& r : rows) {
+        qx_frmVtr_ct index;
+        gop12_index(index, 300, r.indexLast);
+        const seek_plan_st plan = plan_frame_seek(r.request, r.decoded, r.interval, r.progress, &index, moving);
+        EXPECT_EQ(plan.seek, r.seek) << r.what;
+        EXPECT_EQ(plan.target, r.target) << r.what;
+    }
+}
+
 TEST(seek_plan_test, decides_between_seeking_and_decoding_forward) {
-    struct row {
-        int decoded, request, interval, progress, indexLast;
-        bool seek;
-        int target;
-        const char* what;
-    };
-    const row rows[] = {
+    const plan_row rows[] = {
         {30, 35, 12, -300, 299, false, 35, "key 24 is behind decoded: decode on"},
         {30, 50, 12, -300, 299, true, 48, "key 48, the key before (36) is ahead of decoded"},
         {41, 49, 12, -300, 299, false, 49, "key 48 is 7 frames ahead and the key before is behind"},
@@ -37,13 +51,19 @@ TEST(seek_plan_test, decides_between_seeking_and_decoding_forward) {
         {98, 200, -1, 100, 100, false, 200, "interval unknown, past the index's last key: decode on"},
         {50, 20, -1, 100, 100, true, 12, "interval unknown, backwards within the index"},
     };
-    for (const row& r : rows) {
-        qx_frmVtr_ct index;
-        gop12_index(index, 300, r.indexLast);
-        const seek_plan_st plan = plan_frame_seek(r.request, r.decoded, r.interval, r.progress, &index);
-        EXPECT_EQ(plan.seek, r.seek) << r.what;
-        EXPECT_EQ(plan.target, r.target) << r.what;
-    }
+    expect_plans(rows, false);
+}
+
+// A seek still pending takes the decoder elsewhere: what it decoded last is no place to go on from.
+TEST(seek_plan_test, a_pending_seek_makes_every_request_a_seek) {
+    const plan_row rows[] = {
+        {30, 35, 12, -300, 299, true, 24, "key 24 is behind decoded: still from key 24"},
+        {41, 49, 12, -300, 299, true, 48, "a few frames past decoded: from key 48"},
+        {30, 31, 1, -300, 299, true, 31, "every frame a key frame, the next one: straight to it"},
+        {-1, 5, 12, -300, 299, true, 0, "nothing decoded: from frame 0"},
+        {98, 500, 12, 100, 100, true, 96, "beyond the index being built: never past its last key"},
+    };
+    expect_plans(rows, true);
 }
 
 TEST(seek_plan_test, key_frame_at_or_before_without_index_assumes_regular_key_frames) {

@@ -36,7 +36,6 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr int kThreads = 8;
 constexpr int kDefaultSeconds = 600;
-constexpr auto kDeliveryWait = std::chrono::seconds(10);  // a host asks again this long, then gives up
 constexpr auto kHangAllowance = std::chrono::minutes(3);  // past the end, a thread counts as hung
 
 struct media_st {
@@ -136,14 +135,8 @@ private:
         ++m_counts.requests;
         ++m_media->requests;
         m_decoder->SetPosition(n);
-        const void* image = nullptr;
-        const auto giveUp = clock_type::now() + kDeliveryWait;
-        do {
-            image = m_decoder->GetFrameImage();
-            if (image && m_decoder->GetPosition() == n) break;
-            image = nullptr;
-        } while (clock_type::now() < giveUp);
-        if (!image) {
+        const void* image = m_decoder->GetFrameImage();
+        if (!image || m_decoder->GetPosition() != n) {
             ++m_counts.misses;
             ++m_media->misses;
             return;

@@ -33,15 +33,14 @@ VideoInfo1_st empty_record() {
     return r;
 }
 
-// The number in the picture the decoder holds for `n`, asking again while the player is late.
+// The number in the picture the decoder gives for `n`, asked once: -2 for no picture, -3 for the
+// picture of another frame.
 int code_of(DecoderFFmpeg& d, int n) {
     d.SetPosition(n);
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        auto* picture = static_cast<const std::uint8_t*>(d.GetFrame());
-        if (!picture) return -2;
-        if (d.GetPosition() == n) return qx_test::media::read_frame_number(picture, 320, 240, 320 * 3);
-    }
-    return -3;
+    auto* picture = static_cast<const std::uint8_t*>(d.GetFrame());
+    if (!picture) return -2;
+    if (d.GetPosition() != n) return -3;
+    return qx_test::media::read_frame_number(picture, 320, 240, 320 * 3);
 }
 
 }  // namespace
