@@ -5,7 +5,8 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// Reads one record from text[*at], leaving *at after its line break; counts the lines it crosses.
+// Reads one record from text[at], ending after its line break; counts the lines it crosses. Used by
+// one thread.
 class RecordReader {
 public:
     RecordReader(const std::string& text, size_t at, int line) : m_text(text), m_at(at), m_line(line) {}

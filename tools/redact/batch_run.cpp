@@ -36,6 +36,7 @@ int batch_code(int done, int unsure, int failed) {
     return done + unsure == 0 ? kExitBatchNone : kExitBatchPartial;
 }
 
+// One --batch run, on the main thread (each row's run makes its own threads).
 class Batch {
 public:
     Batch(const BatchRequest& b, const RedactOptions& common, std::FILE* out, std::FILE* err)
@@ -83,8 +84,9 @@ private:
         for (size_t r = 0; r < m_rows.size(); ++r) {
             const int code = run_row(r);
             if (is_interruption(code)) {
-                std::fprintf(m_err, "qx-redact: batch %s interrupted at row %zu of %zu; rows %zu to %zu not run\n",
-                             m_b.manifest.c_str(), r + 1, m_rows.size(), r + 1, m_rows.size());
+                std::fprintf(m_err,
+                             "qx-redact: batch %s interrupted at row %zu of %zu; the rows after it were not run\n",
+                             m_b.manifest.c_str(), r + 1, m_rows.size());
                 return code;
             }
             const int number = static_cast<int>(r + 1);
