@@ -15,9 +15,6 @@
 namespace qx_redact {
 namespace {
 
-// The decoder waits up to a second per request; a frame that has not come after this many
-// requests will not come.
-constexpr int kFrameRequests = 10;
 // While the decoder still indexes the file, it is asked again at this pace, for at most kCountWait.
 constexpr auto kCountPoll = std::chrono::milliseconds(20);
 constexpr auto kCountWait = std::chrono::minutes(10);
@@ -110,13 +107,10 @@ const uint8_t* VideoReader::read(int frame, std::string* error) {
         *error = "the decoder cannot go to this frame";
         return nullptr;
     }
-    const void* picture = nullptr;
-    // The decoder may still hold another picture when it answers; asking again waits for ours.
-    for (int i = 0; i < kFrameRequests; ++i) {
-        picture = Decoder_GetFrameImage(m_decoder);
-        if (picture && Decoder_GetPosition(m_decoder) == frame) return upright(static_cast<const uint8_t*>(picture), error);
-    }
-    *error = "the decoder did not deliver this frame (it holds frame " + std::to_string(Decoder_GetPosition(m_decoder)) + ")";
+    // The decoder waits for the frame asked for, or gives no picture when it cannot come.
+    const void* picture = Decoder_GetFrameImage(m_decoder);
+    if (picture && Decoder_GetPosition(m_decoder) == frame) return upright(static_cast<const uint8_t*>(picture), error);
+    *error = "the decoder did not deliver this frame";
     return nullptr;
 }
 
