@@ -4,6 +4,8 @@ namespace qx_redact {
 namespace {
 
 constexpr int kX264MaxDepth = 10;
+// Bands of each picture converted at once, so that the conversion keeps pace with x264.
+constexpr int kConversionBands = 4;
 constexpr int kStandardDefinitionWidth = 1024;  // the decoder's rule for untagged video:
 constexpr int kStandardDefinitionHeight = 576;  // BT.601 up to this size, BT.709 above
 
@@ -92,16 +94,8 @@ bool VideoEncoder::open(const VideoEncoding& e, const SourceFacts& s, std::strin
         *error = "out of memory";
         return false;
     }
-    m_scaler.reset(sws_getContext(e.width, e.height, AV_PIX_FMT_BGR24, e.width, e.height, c->pix_fmt,
-                                  SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!m_scaler) {
-        *error = "no conversion from 24-bit pictures to " + std::string(av_get_pix_fmt_name(c->pix_fmt));
-        return false;
-    }
-    const int* coefficients = sws_getCoefficients(conversion_matrix(s, e.width, e.height));
-    sws_setColorspaceDetails(m_scaler.get(), coefficients, 1, coefficients, full_range(s) ? 1 : 0, 0, 1 << 16,
-                             1 << 16);
-    return true;
+    return m_converter.open(e.width, e.height, c->pix_fmt, sws_getCoefficients(conversion_matrix(s, e.width, e.height)),
+                            full_range(s), kConversionBands, error);
 }
 
 bool VideoEncoder::encode(const uint8_t* bgr, size_t stride, int64_t pts, const PacketSink& sink,
@@ -111,9 +105,7 @@ bool VideoEncoder::encode(const uint8_t* bgr, size_t stride, int64_t pts, const 
         *error = "out of memory";
         return false;
     }
-    const uint8_t* src[1] = {bgr};
-    const int src_stride[1] = {static_cast<int>(stride)};
-    sws_scale(m_scaler.get(), src, src_stride, 0, m_codec->height, m_frame->data, m_frame->linesize);
+    m_converter.convert(bgr, stride, m_frame.get());
     m_frame->pts = pts;
     const int rc = avcodec_send_frame(m_codec.get(), m_frame.get());
     if (rc < 0) {

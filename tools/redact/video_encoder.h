@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "band_converter.h"
 #include "ffmpeg_api.h"
 #include "source_facts.h"
 
@@ -44,7 +45,7 @@ private:
     bool drain(const PacketSink& sink, std::string* error);
 
     CodecContext m_codec;
-    ScalerPtr m_scaler;
+    BandConverter m_converter;
     FramePtr m_frame;
     PacketPtr m_packet;
     std::string m_note;  // what the output could not keep of the input's sample format
