@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for a purpose: "build" (build and test; a test of
-# qx-redact --batch spreads its rows with GNU parallel), "bench" (the peer libraries the benchmarks
-# compare against), "fuzz" (clang and its libFuzzer) or "format" (clang-format for make
-# format-check).
+# qx-redact --batch spreads its rows with GNU parallel, and xvfb and xdotool let the test of
+# qx-redact --pick drive its window), "bench" (the peer libraries the benchmarks compare against),
+# "fuzz" (clang and its libFuzzer) or "format" (clang-format for make format-check).
 # Installs nothing that is present.
 set -eu
 
@@ -10,7 +10,7 @@ build_packages="cmake make g++ pkg-config ffmpeg
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libavfilter-dev libavdevice-dev libpostproc-dev libsdl2-dev libpng-dev
 libgtest-dev libgmock-dev pybind11-dev python3-dev python3-numpy python3-pytest
-binutils-mingw-w64-x86-64 parallel"
+binutils-mingw-w64-x86-64 parallel xvfb xdotool"
 # opencv-doc and visp-images-data ship the real footage of the tracking set (bench/tracking/).
 bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev libfftw3-dev hyperfine opencv-doc
 python3-opencv python3-av visp-images-data libzmq3-dev time"

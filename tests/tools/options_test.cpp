@@ -60,6 +60,20 @@ TEST(RedactOptions, DefaultsAndOrderFreedom) {
     EXPECT_FALSE(r.options.force);
 }
 
+TEST(RedactOptions, PickNeedsNoOutputOrTarget) {
+    const ParseResult r = parse({"--pick", "in.mp4", "--frame", "5"});
+    ASSERT_EQ(r.outcome, ParseOutcome::run) << r.error;
+    EXPECT_TRUE(r.options.pick);
+    EXPECT_EQ(r.options.pick_frame, 5);
+    EXPECT_TRUE(r.options.output.empty());
+
+    const ParseResult run = parse({"in.mp4", "--pick", "-o", "o.mp4", "--target", "2:1,1,4,4@0", "--crf=20"});
+    ASSERT_EQ(run.outcome, ParseOutcome::run) << run.error;
+    EXPECT_EQ(run.options.pick_frame, 0);
+    EXPECT_EQ(run.options.targets.size(), 1u);
+    EXPECT_EQ(run.options.crf, 20);
+}
+
 TEST(RedactOptions, HelpAndVersionWinOverEverythingElse) {
     EXPECT_EQ(parse({"--bogus", "--help"}).outcome, ParseOutcome::error);  // read left to right
     EXPECT_EQ(parse({"in.mp4", "-h"}).outcome, ParseOutcome::help);
@@ -125,9 +139,17 @@ TEST(RedactOptions, BadCommandLinesSayWhatIsWrong) {
         {"to before from", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--from", "9", "--to", "3"}, "before"},
         {"flag with value", {"in.mp4", "--force=yes"}, "takes no value"},
         {"unknown style", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--style", "pixelate"}, "--style"},
-        {"bad colour", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--style", "box", "--color", "#12345"},
+        {"bad colour",
+         {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--style", "box", "--color", "#12345"},
          "#RRGGBB"},
         {"colour without box", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--color", "white"}, "--style box"},
+        {"frame without pick", {"in.mp4", "-o", "o.mp4", "--target", "1,1,4,4", "--frame", "3"}, "--frame goes with"},
+        {"pick without input", {"--pick"}, "no INPUT"},
+        {"negative pick frame", {"--pick", "in.mp4", "--frame", "-1"}, "--frame"},
+        {"pick target without -o", {"--pick", "in.mp4", "--target", "1,1,4,4"}, "go with -o"},
+        {"pick tracks without -o", {"--pick", "in.mp4", "--tracks", "t.csv"}, "go with -o"},
+        {"pick with a value", {"--pick=yes", "in.mp4"}, "takes no value"},
+        {"pick with batch", {"--pick", "--batch", "jobs.csv"}, "not with --batch"},
     };
     for (const BadCase& c : cases) {
         const ParseResult r = parse(c.args);

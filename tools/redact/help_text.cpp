@@ -9,6 +9,7 @@ namespace qx_redact {
 std::string help_text() {
     return R"(Usage: qx-redact INPUT -o OUTPUT --target [ID:]X,Y,W,H[@FRAME] [--target ...] [options]
        qx-redact --batch MANIFEST.csv [--row N | --check] [options]
+       qx-redact --pick INPUT [--frame N] [-o OUTPUT [options]]
 
 Follows each target through the video INPUT and covers it (a mosaic unless --style says
 otherwise), writing OUTPUT as H.264 video with the frames of INPUT at their own presentation
@@ -47,6 +48,19 @@ Many files:
   --row N             run row N only (counted from 1 after the header), with the exit code of
                       that run: one job of GNU Parallel or of a Slurm job array per row
   --check             check every row, print the number of rows and run none
+
+Picking targets with the mouse:
+  --pick           open a window on INPUT (shrunk to fit the screen; boxes are still in the
+                   video's pixels) and drag a box around each target with the left button.
+                   Right/Left step one frame, PageDown/PageUp ten, Home/End go to the first or
+                   last frame; a box is an anchor in the frame it was drawn on. Pressing a digit
+                   N makes the next box another anchor of target N instead of a new target.
+                   Backspace removes the last box, Enter accepts, Escape or closing the window
+                   cancels (exit code 9, nothing printed). On Enter the boxes are printed as one
+                   line of --target arguments to paste into a command; with -o the run starts
+                   with them (and any --target given). Needs a display (DISPLAY or
+                   WAYLAND_DISPLAY); without one it stops with exit code 2.
+  --frame N        the frame the --pick window opens on (counted from 0; default 0)
 
 Options:
   -o, --output FILE   the redacted video; its extension picks the container (.mp4, .mkv, .mov)
@@ -98,6 +112,7 @@ Exit codes:
        frames may show it; check them in --tracks and give more anchors
   7    --batch: some rows failed, the others were written (the total names them)
   8    --batch: every row failed
+  9    --pick: the window was closed without accepting (Escape); nothing was printed or written
   130  interrupted by Ctrl-C (143 for SIGTERM); nothing is left under OUTPUT
 A batch ends with 0 when every row gave 0, with 6 when every row was written and some gave 6,
 with 130 when interrupted (the rows before are kept, the row at work leaves nothing). A row that

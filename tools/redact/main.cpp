@@ -6,6 +6,7 @@
 #include "batch_run.h"
 #include "exit_codes.h"
 #include "options.h"
+#include "pick_run.h"
 #include "redact_run.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
             break;
     }
     if (!parsed.batch.manifest.empty()) return run_batch(parsed.batch, parsed.options, stdout, stderr);
+    if (parsed.options.pick) return run_pick(parsed.options, stdout, stderr);
     return run_redaction(parsed.options, stderr);
 }

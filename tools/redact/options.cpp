@@ -58,6 +58,7 @@ struct Parser {
         const std::map<std::string, bool*> flags = {{"--fail-secure", &o.fail_secure},
                                                     {"--force", &o.force},
                                                     {"--quiet", &o.quiet},
+                                                    {"--pick", &o.pick},
                                                     {"-q", &o.quiet},
                                                     {"--check", &result.batch.check_only}};
         if (auto f = flags.find(name); f != flags.end() || name == "--no-audio") {
@@ -91,6 +92,10 @@ struct Parser {
             if (!take_value(name, inline_value, &value) || !int_option(name, value, 0, kMaxFrame, &o.from)) return false;
         } else if (name == "--to") {
             if (!take_value(name, inline_value, &value) || !int_option(name, value, 0, kMaxFrame, &o.to)) return false;
+        } else if (name == "--frame") {
+            if (!take_value(name, inline_value, &value) || !int_option(name, value, 0, kMaxFrame, &o.pick_frame))
+                return false;
+            o.pick_frame_given = true;
         } else if (name == "--crf") {
             if (!take_value(name, inline_value, &value) || !int_option(name, value, 0, 51, &o.crf)) return false;
         } else if (name == "--preset") {
@@ -159,13 +164,22 @@ struct Parser {
     bool check() {
         const RedactOptions& o = result.options;
         if (!result.batch.manifest.empty()) {
+            if (o.pick) return fail("--pick works on one INPUT, not with --batch");
             if (!check_batch()) return false;
         } else if (result.batch.row > 0 || result.batch.check_only) {
             return fail(std::string(result.batch.row > 0 ? "--row" : "--check") + " goes with --batch MANIFEST");
         } else {
             if (o.input.empty()) return fail("no INPUT video given");
+            if (o.pick_frame_given && !o.pick) return fail("--frame goes with --pick");
+            if (o.pick && o.output.empty()) {
+                // Without -o the picked targets are printed; what only a run uses would be dropped unseen.
+                if (!o.targets.empty() || !o.boxes_path.empty() || !o.tracks_path.empty() || !o.preview_path.empty())
+                    return fail(
+                        "--pick without -o prints the targets; --target, --boxes, --tracks and --preview go with -o");
+                return true;
+            }
             if (o.output.empty()) return fail("no OUTPUT given (use -o FILE)");
-            if (o.targets.empty() && o.boxes_path.empty())
+            if (o.targets.empty() && o.boxes_path.empty() && !o.pick)
                 return fail("no --target given: say what to cover, e.g. --target 100,80,64,64");
         }
         if (o.color_given && o.style != CoverStyle::box) return fail("--color goes with --style box");

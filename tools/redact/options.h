@@ -41,6 +41,9 @@ struct RedactOptions {
     bool fail_secure = false;
     bool force = false;
     bool quiet = false;
+    bool pick = false;   // --pick: the targets are dragged in a window instead
+    int pick_frame = 0;  // the frame the --pick window opens on
+    bool pick_frame_given = false;
     ProgressObserver on_progress;  // for a host that runs the job in-process (the Python module)
 };
 
