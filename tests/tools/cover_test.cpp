@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "redact/image.h"
+#include "redact/mosaic.h"
 
 namespace qx_redact {
 namespace {
@@ -78,6 +79,50 @@ TEST(RedactCover, ARectangleReachingPastThePictureIsClipped) {
         s.style = style;
         EXPECT_TRUE(apply_cover(&bmp, {30, 20, 50, 50}, s));
         EXPECT_TRUE(apply_cover(&bmp, {100, 100, 5, 5}, s));
+    }
+}
+
+// Blocks of one colour along the middle row of `r` (a picture whose every column differs).
+int blocks_across(const BgrImage& img, const Rect& r) {
+    const uint8_t* row = img.row(r.y + r.h / 2);
+    int blocks = 1;
+    for (int x = r.x + 1; x < r.right(); ++x) blocks += std::memcmp(row + 3 * x, row + 3 * x - 3, 3) != 0 ? 1 : 0;
+    return blocks;
+}
+
+TEST(RedactCover, TheDefaultMosaicCutsASmallCoverIntoSeveralBlocksAndAGivenBlockIsKept) {
+    struct Case {
+        int width, height;
+        Rect cover;
+        int block;
+    };
+    const std::vector<Case> cases = {
+        {768, 576, {0, 0, 200, 300}, 18},  // a large cover: the frame's own block, even
+        {768, 576, {0, 0, 45, 130}, 10},   // a person 25 pixels wide: a quarter of the cover
+        {320, 240, {0, 0, 100, 100}, 8},   // a small frame: 8 pixels, however large the cover
+        {768, 576, {0, 0, 6, 30}, 2},      // never single pixels
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(default_block_size(c.width, c.height, c.cover), c.block) << c.cover.w << "x" << c.cover.h;
+
+    // A far walker's cover on a 768x576 frame: the frame's block would leave two blocks across it.
+    BgrImage picture(768, 576);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            uint8_t* p = picture.row(y) + 3 * x;
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x / 2 + y / 2);
+        }
+    const Rect walker{300, 200, 27, 50};
+    for (const auto& [block, across] : {std::pair{0, 5}, std::pair{19, 2}}) {
+        BgrImage img = picture;
+        qx_bitmap_st bmp{};
+        QX_BMP_SetInfo(&bmp, img.width, img.height, 24, static_cast<int>(img.stride()), img.pixels.data());
+        CoverSettings s;
+        s.block = block;
+        ASSERT_TRUE(apply_cover(&bmp, walker, s));
+        EXPECT_EQ(blocks_across(img, walker), across) << "block " << block;
     }
 }
 

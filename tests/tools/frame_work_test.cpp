@@ -19,6 +19,18 @@ TEST(RedactCoverArea, MarginIsATenthOfTheSizeWithinLimits) {
     EXPECT_EQ(with_margin({100, 100, 40, 20}), (Rect{96, 98, 48, 24}));
 }
 
+TEST(RedactCoverArea, AFoundPersonIsCoveredMostBelowWhereTheFeetAre) {
+    const struct {
+        const char* name;
+        Rect found, cover;
+    } cases[] = {
+        {"person", {100, 100, 40, 100}, {90, 94, 60, 134}},    // 10 aside, 6 above, 28 below, on even pixels
+        {"far walker", {100, 100, 15, 35}, {94, 94, 28, 54}},  // the wobble outweighs the shares
+        {"van", {100, 100, 72, 56}, {88, 90, 96, 76}},         // not upright: the same all round
+    };
+    for (const auto& c : cases) EXPECT_EQ(found_cover(c.found), c.cover) << c.name;
+}
+
 TEST(RedactEncoderFrame, OddSizesArePaddedWithTheLastColumnAndRow) {
     const int w = 3, h = 3;
     std::vector<uint8_t> src(16 * h, 0);  // rows with spare bytes, as a decoder may hand them out

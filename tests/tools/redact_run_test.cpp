@@ -57,9 +57,11 @@ std::string first_target(const SampleClipSpec& spec) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
 }
 
-// Where the tool puts the mosaic for a tracked box (without fail-secure).
-Rect cover_of(const Rect& box, const SampleClipSpec& spec) {
-    return intersect(qx_redact::with_margin(box), {0, 0, spec.width, spec.height});
+// Where the tool puts the mosaic for a box given as an anchor, or found by the tracker (without
+// fail-secure, before the target's move).
+Rect cover_of(const Rect& box, const std::string& result, const SampleClipSpec& spec) {
+    const Rect cover = result == "anchored" ? qx_redact::with_margin(box) : qx_redact::found_cover(box);
+    return intersect(cover, {0, 0, spec.width, spec.height});
 }
 
 // Pixels outside every tracked box grown by 16: the part of the frame that must stay the source's.
@@ -98,9 +100,11 @@ TEST(RedactRun, CoversTheTargetOnEveryFrameAndKeepsTheRest) {
         EXPECT_EQ(row.target, 1);
         EXPECT_GE(qx_redact::iou(row.rect, truth), 0.5) << "frame " << n;
         EXPECT_EQ(row.result, n == 0 ? "anchored" : "tracked") << "frame " << n;
-        // The tracked box with its margins, widened by at most the target's move in a frame.
-        EXPECT_TRUE(contains(row.cover, cover_of(row.rect, spec))) << "frame " << n;
-        EXPECT_TRUE(contains(expand(cover_of(row.rect, spec), kMaxSampleMove), row.cover)) << "frame " << n;
+        // The box with its margins, widened by at most the target's move in a frame (and a pixel
+        // to end on an even one).
+        const Rect cover = cover_of(row.rect, row.result, spec);
+        EXPECT_TRUE(contains(row.cover, cover)) << "frame " << n;
+        EXPECT_TRUE(contains(expand(cover, kMaxSampleMove + 1), row.cover)) << "frame " << n;
         const long long covered = mosaicked_pixels(result[n], row.cover, kBlock, truth, kUniformTolerance);
         EXPECT_GE(covered, truth.area() * 95 / 100) << "frame " << n << ": " << covered << " of " << truth.area();
         EXPECT_GE(psnr(result[n], source[n], outside({row.rect}, spec.width, spec.height)), kMinPsnr) << "frame " << n;
@@ -308,7 +312,7 @@ TEST(RedactRun, BoxesOfATracksFileComeBackAsAnchorsAndGiveTheSameCovers) {
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(third[i].result, "anchored");
         EXPECT_EQ(third[i].rect, first[i].rect) << "frame " << i;
-        EXPECT_EQ(third[i].cover, cover_of(first[i].rect, spec)) << "frame " << i;
+        EXPECT_EQ(third[i].cover, cover_of(first[i].rect, "anchored", spec)) << "frame " << i;
         EXPECT_TRUE(contains(first[i].cover, third[i].cover)) << "frame " << i;
     }
 }

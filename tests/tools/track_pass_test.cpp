@@ -63,7 +63,13 @@ TEST(RedactTrackPass, BackwardWalkFromALateAnchorCoversTheFramesBeforeIt) {
     ASSERT_EQ(t.table.size(), 1u);
     for (int n = 0; n < spec.frames; ++n) {
         const FrameTrack& f = t.table[0][static_cast<size_t>(n)];
-        EXPECT_EQ(f.result, n == 70 ? TrackResult::anchored : TrackResult::tracked) << "frame " << n;
+        // After the anchor the walk goes on forward alone, where the target comes to a stop at
+        // the end of its path: too sudden for the pace it had to tell from a tracker left behind.
+        if (n <= 70) {
+            EXPECT_EQ(f.result, n == 70 ? TrackResult::anchored : TrackResult::tracked) << "frame " << n;
+        } else {
+            EXPECT_NE(f.result, TrackResult::lost) << "frame " << n;
+        }
         EXPECT_GE(iou(f.box, sample_target_rect(spec, n)), 0.6) << "frame " << n;
         EXPECT_GE(covered(f, sample_target_rect(spec, n)), 0.99) << "frame " << n;
     }
@@ -125,6 +131,22 @@ TEST(RedactTrackPass, OverlappingTargetsKeepTheirOwnBoxes) {
             if (!needs_anchor(f.result)) {
                 EXPECT_GT(iou(f.box, own[k]), iou(f.box, own[1 - k])) << "target " << k + 1 << ", frame " << n;
             }
+        }
+    }
+}
+
+TEST(RedactTrackPass, AWalkLeftBehindOnAStillLookAlikeAfterTheLastAnchorIsNotTrustedSilently) {
+    SampleClipSpec spec;
+    // A look-alike stands where the target is at its last anchor, drawn over it: from there on
+    // the tracker sees its target standing still while the real one walks on.
+    spec.others.push_back({sample_target_rect(spec, 40), 0, 0, false, true});
+    const Tracked t = track(spec, {anchored_at(spec, 1, {0, 40})});
+    for (int n = 41; n < spec.frames; ++n) {
+        const FrameTrack& f = t.table[0][static_cast<size_t>(n)];
+        const Rect truth = sample_target_rect(spec, n);
+        if (intersect(truth, spec.others[0].start).area() * 2 > truth.area()) continue;  // hidden
+        if (!needs_anchor(f.result)) {
+            EXPECT_GE(covered(f, truth), 0.95) << "frame " << n << ": tracked, but left behind";
         }
     }
 }

@@ -88,35 +88,63 @@ TEST(RedactTrackJoin, BothDirectionsDecideTheFrame) {
     using R = TrackResult;
     const Rect here{100, 100, 40, 40}, near{104, 102, 40, 40}, elsewhere{200, 60, 40, 40};
     const Rect wide{90, 90, 60, 60};
+    const float near_agreement = static_cast<float>(iou(here, near));
     struct Case {
         const char* name;
         Sighting forward, backward;
         R result;
+        float confidence;  // no more than the walks agree, at most 0.5 when uncertain
         Rect box, reach;
     };
     const std::vector<Case> cases = {
-        {"only forward", seen(R::tracked, 0.8f, here), {}, R::tracked, here, here},
-        {"only backward, uncertain", {}, seen(R::uncertain, 0.3f, here, wide), R::uncertain, here, wide},
-        {"anchored", seen(R::anchored, 1, here), seen(R::anchored, 1, here), R::anchored, here, here},
-        {"agree: the surer box", seen(R::tracked, 0.6f, here), seen(R::tracked, 0.9f, near), R::tracked, near, near},
-        {"disagree: every candidate", seen(R::tracked, 0.9f, here), seen(R::tracked, 0.8f, elsewhere), R::uncertain,
-         here, {100, 60, 140, 80}},
-        {"found where the other lost it", seen(R::lost, 0, elsewhere, wide), seen(R::tracked, 0.7f, here),
-         R::tracked, here, here},
-        {"found where the other is unsure elsewhere", seen(R::uncertain, 0.9f, elsewhere),
-         seen(R::tracked, 0.7f, here), R::uncertain, here, {100, 60, 140, 80}},
+        {"only forward", seen(R::tracked, 0.8f, here), {}, R::tracked, 0.8f, here, here},
+        {"only backward, uncertain", {}, seen(R::uncertain, 0.7f, here, wide), R::uncertain, 0.5f, here, wide},
+        {"anchored", seen(R::anchored, 1, here), seen(R::anchored, 1, here), R::anchored, 1, here, here},
+        {"agree: the surer box", seen(R::tracked, 0.6f, here), seen(R::tracked, 0.9f, near), R::tracked, near_agreement,
+         near, near},
+        {"agree, both sure of less", seen(R::tracked, 0.6f, here), seen(R::tracked, 0.5f, near), R::tracked, 0.6f, here,
+         here},
+        {"disagree: every candidate",
+         seen(R::tracked, 0.9f, here),
+         seen(R::tracked, 0.8f, elsewhere),
+         R::uncertain,
+         0,
+         here,
+         {100, 60, 140, 80}},
+        {"found where the other lost it", seen(R::lost, 0, elsewhere, wide), seen(R::tracked, 0.7f, here), R::tracked,
+         0.7f, here, here},
+        {"found where the other is unsure elsewhere",
+         seen(R::uncertain, 0.9f, elsewhere),
+         seen(R::tracked, 0.7f, here),
+         R::uncertain,
+         0,
+         here,
+         {100, 60, 140, 80}},
         {"found and uncertain nearby", seen(R::tracked, 0.9f, here), seen(R::uncertain, 0.3f, near), R::tracked,
-         here, here},
-        {"uncertain both", seen(R::uncertain, 0.3f, here), seen(R::uncertain, 0.4f, elsewhere), R::uncertain,
-         elsewhere, {100, 60, 140, 80}},
-        {"uncertain and lost", seen(R::uncertain, 0.3f, here, wide), seen(R::lost, 0, elsewhere), R::uncertain, here,
-         wide},
-        {"lost both", seen(R::lost, 0, here), seen(R::lost, 0, elsewhere), R::lost, here, {100, 60, 140, 80}},
-        {"never reached", {}, {}, R::lost, {}, {}},
+         near_agreement, here, here},
+        {"uncertain both, apart",
+         seen(R::uncertain, 0.3f, here),
+         seen(R::uncertain, 0.4f, elsewhere),
+         R::uncertain,
+         0,
+         elsewhere,
+         {100, 60, 140, 80}},
+        {"uncertain both, together",
+         seen(R::uncertain, 0.9f, here),
+         seen(R::uncertain, 0.8f, near),
+         R::uncertain,
+         0.5f,
+         here,
+         {100, 100, 44, 42}},
+        {"uncertain and lost", seen(R::uncertain, 0.3f, here, wide), seen(R::lost, 0, elsewhere), R::uncertain, 0.3f,
+         here, wide},
+        {"lost both", seen(R::lost, 0.4f, here), seen(R::lost, 0, elsewhere), R::lost, 0, here, {100, 60, 140, 80}},
+        {"never reached", {}, {}, R::lost, 0, {}, {}},
     };
     for (const Case& c : cases) {
         const FrameTrack t = join_sightings(c.forward, c.backward);
         EXPECT_EQ(t.result, c.result) << c.name;
+        EXPECT_NEAR(t.confidence, c.confidence, 1e-6) << c.name;
         EXPECT_EQ(t.box, c.box) << c.name;
         EXPECT_EQ(t.reach, c.reach) << c.name;
     }
@@ -132,23 +160,23 @@ TEST(RedactTrackJoin, CoverFollowsTheResult) {
     };
     const std::vector<Case> cases = {
         {TrackResult::anchored, false, {96, 98, 48, 24}},
-        {TrackResult::tracked, true, {83, 91, 84, 48}},  // the reach of a tracked box: its motion
-        {TrackResult::uncertain, false, {83, 91, 84, 48}},
-        {TrackResult::uncertain, true, {83, 91, 84, 48}},
-        {TrackResult::lost, false, {83, 91, 84, 48}},
+        {TrackResult::tracked, true, {80, 88, 90, 54}},  // the reach of a tracked box: its motion
+        {TrackResult::uncertain, false, {80, 88, 90, 54}},
+        {TrackResult::uncertain, true, {80, 88, 90, 54}},
+        {TrackResult::lost, false, {80, 88, 90, 54}},
         {TrackResult::lost, true, frame},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cover_rect({c.result, 0.5f, box, reach}, frame, c.fail_secure), c.cover)
             << track_result_name(c.result) << (c.fail_secure ? " with fail-secure" : "");
-    EXPECT_EQ(cover_rect({TrackResult::tracked, 1, {300, 230, 40, 40}, {}}, frame, false), (Rect{296, 226, 24, 14}));
+    EXPECT_EQ(cover_rect({TrackResult::tracked, 1, {300, 230, 40, 40}, {}}, frame, false), (Rect{292, 222, 28, 18}));
 }
 
-TEST(RedactWalkGuard, ASureSightingCoversAFramesMoveAroundItsBox) {
+TEST(RedactWalkGuard, ASureSightingCoversAFramesMoveAheadOfItsBox) {
     struct Case {
         const char* name;
         int step;   // pixels a frame, to the right
-        int reach;  // what the cover takes in on either side, horizontally
+        int reach;  // what the cover takes in ahead of the box, horizontally
     };
     for (const Case& c : {Case{"still", 0, 0}, Case{"3 pixels a frame", 3, 3}, Case{"8 pixels a frame", 8, 8}}) {
         WalkGuard guard({100, 100, 40, 40});
@@ -158,7 +186,33 @@ TEST(RedactWalkGuard, ASureSightingCoversAFramesMoveAroundItsBox) {
             guard.check(&s);
         }
         EXPECT_EQ(s.result, TrackResult::tracked) << c.name;
-        EXPECT_EQ(s.cover, (Rect{s.box.x - c.reach, 100, 40 + 2 * c.reach, 40})) << c.name;
+        EXPECT_EQ(s.cover, (Rect{s.box.x, 100, 40 + c.reach, 40})) << c.name;
+    }
+}
+
+TEST(RedactWalkGuard, ABoxThatFallsBehindTheKnownPaceIsUncertain) {
+    struct Case {
+        const char* name;
+        int stop;      // the frame from which the box stays where it is, 0 for never
+        int speed_up;  // the frame from which it moves 7 pixels a frame, 0 for never
+    };
+    for (const Case& c : {Case{"keeps the pace", 0, 0}, Case{"speeds up", 0, 4}, Case{"stays behind", 4, 0}}) {
+        WalkGuard guard({100, 100, 40, 80}, Motion{4, 0});
+        int x = 100;
+        for (int n = 1; n <= 14; ++n) {
+            if (c.stop == 0 || n < c.stop) x += c.speed_up > 0 && n >= c.speed_up ? 7 : 4;
+            Sighting s = seen(TrackResult::tracked, 1, {x, 100, 40, 80});
+            guard.check(&s);
+            const bool behind = c.stop > 0 && n >= c.stop + 3;  // a few frames to tell a stop from wobble
+            if (c.stop == 0 || n < c.stop) {
+                EXPECT_EQ(s.result, TrackResult::tracked) << c.name << ", frame " << n;
+            }
+            if (!behind) continue;
+            EXPECT_EQ(s.result, TrackResult::uncertain) << c.name << ", frame " << n;
+            EXPECT_LE(s.confidence, 0.5f) << c.name << ", frame " << n;
+            EXPECT_TRUE(contains(s.cover, {100 + 4 * n, 100, 40, 80}))
+                << c.name << ", frame " << n;  // the pace's place
+        }
     }
 }
 

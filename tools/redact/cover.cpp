@@ -63,7 +63,7 @@ bool apply_cover(qx_bitmap_st* frame, const Rect& rect, const CoverSettings& s) 
     if (r.empty()) return true;
     switch (s.style) {
     case CoverStyle::mosaic:
-        return apply_mosaic(frame, r, s.block);
+        return apply_mosaic(frame, r, s.block > 0 ? s.block : default_block_size(frame->width, frame->height, r));
     case CoverStyle::blur:
         blur(frame, r);
         return true;

@@ -10,7 +10,7 @@ namespace qx_redact {
 
 struct CoverSettings {
     CoverStyle style = CoverStyle::mosaic;
-    int block = 8;     // mosaic block size
+    int block = 0;     // mosaic block size; 0: chosen for each cover (default_block_size)
     BoxColor color{};  // the box's colour
 };
 

@@ -67,7 +67,9 @@ Options:
   --style STYLE       how targets are covered: mosaic (default), blur (a strong blur of the
                       box) or box (a solid box of --color)
   --color COLOR       the colour of --style box: #RRGGBB, black (default), white or gray
-  --block N           mosaic block size in pixels (default: from the frame size, 8 or more)
+  --block N           mosaic block size in pixels (default: from the frame size, 8 or more, but
+                      at most a quarter of the cover's shorter side, so that even a small
+                      target is cut into several blocks each way)
   --from F, --to T    work on frames F to T only (inclusive); the others are written uncovered.
                       Both must be frames of INPUT (counted from 0)
   --crf N             x264 quality, 0 (lossless) to 51 (default 18)
@@ -79,7 +81,11 @@ Options:
                       outside --from/--to). result: anchored (a box given), tracked (found, and
                       where both directions saw it they agree), uncertain (a weak match, or the
                       directions disagree: covered over every candidate box, widened by the
-                      motion seen) or lost (not seen: covered where its motion may have taken it)
+                      motion seen) or lost (not seen: covered where its motion may have taken it).
+                      confidence: how sure the row is, 0 to 1: the tracker's own, but no more
+                      than the boxes of the two directions overlap (intersection over union)
+                      where both saw the target, nor than the box lies on the path its motion
+                      predicts where that was in doubt; at most 0.5 when uncertain, 0 when lost
   --preview FILE.png  write a contact sheet of 12 evenly spaced frames with the covers drawn,
                       as PNG or JPEG (.png, .jpg or .jpeg; other names are refused)
   --no-audio          leave the audio streams out
@@ -91,8 +97,13 @@ Options:
   -h, --help          show this help
   --version           show the version
 
-The cover reaches a little beyond each tracked box (a tenth of its size, 2 to 16 pixels), as the
-box can trail a moving target by a pixel or two.
+The cover reaches beyond each box: around a box given, a tenth of its size (2 to 16 pixels);
+around a box the tracker found, 3 pixels and a share of its size on each side, most of it below
+a person (a quarter of the height: the box holds on to the body while the legs swing), and the
+target's move in a frame ahead of it (the box trails a moving target).
+After a target's last anchor it is followed forward only; when the frames before that anchor
+showed its motion, a box that falls behind that pace (a tracker left on something standing
+while the target walks on, or a target that stops) makes the frames uncertain.
 An odd frame width or height is padded by one pixel (a copy of the last column or row), since
 x264 needs even sizes. OUTPUT, --tracks and --preview appear only when the run is
 complete: they are written under temporary names beside them and renamed together at the end, so

@@ -6,6 +6,33 @@
 #include "track_runs.h"
 
 namespace qx_redact {
+namespace {
+
+constexpr int kMotionFrames = 4;  // frames before an anchor whose boxes tell the target's motion
+
+Motion motion_between(const Rect& a, const Rect& b, int frames) {
+    return {(b.x + b.w / 2.0 - a.x - a.w / 2.0) / frames, (b.y + b.h / 2.0 - a.y - a.h / 2.0) / frames};
+}
+
+// The motion of a target before its anchor at frame `n`: from the anchor before it, whose box
+// the user gave, else over the frames just before it where the walks were sure of the target
+// (the anchor's own box left out: a box drawn by hand may sit differently on the target than
+// the tracker's).
+std::optional<Motion> motion_before(const TargetPlan& target, const std::vector<FrameTrack>& verdicts, int first,
+                                    int n) {
+    const Anchor* before = nullptr;
+    for (const Anchor& a : target.anchors)
+        if (a.frame >= first && a.frame < n) before = &a;
+    const auto at = [&](int f) -> const FrameTrack& { return verdicts[static_cast<size_t>(f - first)]; };
+    if (before) return motion_between(before->rect, at(n).box, n - before->frame);
+    const auto sure = [&](int f) { return f >= first && at(f).result == TrackResult::tracked; };
+    int from = n - 1;
+    while (from > n - 1 - kMotionFrames && sure(from) && sure(from - 1)) --from;
+    if (from >= n - 2) return std::nullopt;
+    return motion_between(at(from).box, at(n - 1).box, n - 1 - from);
+}
+
+}  // namespace
 
 LiveWalks::LiveWalks(const TrackingScale& scale, const std::vector<TargetPlan>& targets, int first, int last)
     : m_scale(scale), m_targets(targets), m_first(first), m_last(last), m_walkers(targets.size()) {
@@ -27,7 +54,7 @@ std::optional<RunFailure> LiveWalks::step(int n, const BgrImage& frame, const st
         bool ok;
         if (n == m_from[t]) {
             m_walkers[t] = std::make_unique<Walker>(m_scale);
-            ok = m_walkers[t]->start(frame, verdict.box, &error);
+            ok = m_walkers[t]->start(frame, verdict.box, motion_before(m_targets[t], (*table)[t], m_first, n), &error);
         } else {
             Sighting s;
             ok = m_walkers[t]->step(frame, &s, &error);

@@ -11,8 +11,9 @@ namespace qx_redact {
 // mosaic filter refused the call.
 bool apply_mosaic(qx_bitmap_st* frame, const Rect& rect, int block);
 
-// The mosaic block size for a frame when --block is not given: fine enough to keep the shape
-// of a small target, coarse enough to hide detail on large frames.
-int default_block_size(int width, int height);
+// The mosaic block size for a cover when --block is not given: coarse enough to hide detail on
+// large frames, but never more than a quarter of the cover's shorter side, so that a small target
+// is cut into several blocks each way and its outline is not left to recognise.
+int default_block_size(int width, int height, const Rect& cover);
 
 }  // namespace qx_redact

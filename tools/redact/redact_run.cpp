@@ -217,7 +217,7 @@ std::optional<Failure> Run::plan(const VideoReader& in) {
     for (const TargetPlan& t : m_targets) m_first = std::min(m_first, t.anchors.front().frame);
     m_frame = {0, 0, in.width(), in.height()};
     m_cover.style = m_o.style;
-    m_cover.block = m_o.block > 0 ? m_o.block : default_block_size(in.width(), in.height());
+    m_cover.block = m_o.block;
     m_cover.color = m_o.color;
     return std::nullopt;
 }

@@ -14,7 +14,12 @@ Rect unite(const Rect& a, const Rect& b) {
     return {left, top, std::max(a.right(), b.right()) - left, std::max(a.bottom(), b.bottom()) - top};
 }
 
-FrameTrack from(const Sighting& s) { return {s.result, s.confidence, s.box, unite(s.box, s.cover)}; }
+float capped(TrackResult r, float confidence) {
+    if (r == TrackResult::lost) return 0;
+    return r == TrackResult::uncertain ? std::min(confidence, kMostUncertain) : confidence;
+}
+
+FrameTrack from(const Sighting& s) { return {s.result, capped(s.result, s.confidence), s.box, unite(s.box, s.cover)}; }
 
 // Anchored first, then tracked, uncertain, lost.
 int rank(TrackResult r) { return static_cast<int>(r); }
@@ -38,24 +43,29 @@ FrameTrack join_sightings(const Sighting& forward, const Sighting& backward) {
         t.reach = unite(t.reach, from(other).reach);
         return t;
     }
-    const bool agree = iou(lead.box, other.box) >= kWalksAgree;
-    if (lead.result == TrackResult::tracked && agree) {
-        t.confidence = std::max(lead.confidence, other.confidence);
+    // How sure the verdict is: the surer walk's confidence, but no more than the walks agree.
+    const float agreement = static_cast<float>(iou(lead.box, other.box));
+    if (lead.result == TrackResult::tracked && agreement >= kWalksAgree) {
+        t.confidence = std::min(std::max(lead.confidence, other.confidence), agreement);
         return t;
     }
     t.result = TrackResult::uncertain;
-    if (other.result != TrackResult::lost) t.reach = unite(t.reach, from(other).reach);
+    if (other.result != TrackResult::lost) {
+        t.reach = unite(t.reach, from(other).reach);
+        t.confidence = std::min(t.confidence, agreement);
+    }
+    t.confidence = capped(t.result, t.confidence);
     return t;
 }
 
 Rect cover_rect(const FrameTrack& t, const Rect& frame, bool fail_secure) {
     switch (t.result) {
         case TrackResult::anchored: return intersect(with_margin(t.box), frame);
-        case TrackResult::tracked: return intersect(with_margin(unite(t.box, t.reach)), frame);
         case TrackResult::lost:
             if (fail_secure) return frame;
             [[fallthrough]];
-        case TrackResult::uncertain: return intersect(with_margin(t.reach), frame);
+        case TrackResult::tracked:
+        case TrackResult::uncertain: return intersect(found_cover(unite(t.box, t.reach)), frame);
     }
     return frame;
 }

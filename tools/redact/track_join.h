@@ -19,11 +19,15 @@ inline constexpr double kWalksAgree = 0.5;
 // Joins the two sightings (either may be unseen): where both found the target and agree, it is
 // tracked; a walk that found it where the other lost it is believed; a disagreement or an
 // uncertain sighting leaves the frame uncertain, covering every candidate; lost when neither saw it.
+// The confidence says how sure the verdict is: the tracker's, but no more than the two walks'
+// boxes overlap (intersection over union) where both saw the target, at most 0.5 when uncertain
+// and 0 when lost.
 FrameTrack join_sightings(const Sighting& forward, const Sighting& backward);
 
 // The mosaic's rectangle inside `frame`: the box with its margins when anchored, the reach (for a
-// tracked target, the box widened by its motion) with its margins when tracked or uncertain (and
-// when lost without fail-secure), the whole frame for a lost target with fail-secure.
+// tracked target, the box and a frame's move ahead of it) with the margins of a found box when
+// tracked or uncertain (and when lost without fail-secure), the whole frame for a lost target
+// with fail-secure.
 Rect cover_rect(const FrameTrack& track, const Rect& frame, bool fail_secure);
 
 }  // namespace qx_redact

@@ -68,7 +68,7 @@ void walk(const TrackRun& run, const FrameStore& store, int first, const Trackin
     std::string error;
     if (!store.get(anchor.frame, &frame, &error)) return failed(anchor.frame, error);
     Walker walker(scale);
-    if (!walker.start(frame, anchor.rect, &error)) return failed(anchor.frame, error);
+    if (!walker.start(frame, anchor.rect, std::nullopt, &error)) return failed(anchor.frame, error);
     for (int n = anchor.frame + run.step; n != run.end + run.step && !queue.stopped(); n += run.step) {
         if (!store.get(n, &frame, &error)) return failed(n, error);
         Sighting s;

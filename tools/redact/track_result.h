@@ -22,6 +22,10 @@ inline const char* track_result_name(TrackResult r) {
     return "unknown";
 }
 
+// The most confidence an uncertain result says (where two walks disagree, their boxes overlap by
+// less than this intersection over union).
+inline constexpr float kMostUncertain = 0.5f;
+
 // False for a text that names no result.
 inline bool parse_track_result(const std::string& text, TrackResult* out) {
     for (TrackResult r : {TrackResult::anchored, TrackResult::tracked, TrackResult::uncertain, TrackResult::lost})

@@ -13,8 +13,8 @@ qx_bitmap_st bitmap_of(const BgrImage& img) {
 
 }  // namespace
 
-bool Walker::start(const BgrImage& frame, const Rect& rect, std::string* why) {
-    m_guard = std::make_unique<WalkGuard>(rect);
+bool Walker::start(const BgrImage& frame, const Rect& rect, std::optional<Motion> known, std::string* why) {
+    m_guard = std::make_unique<WalkGuard>(rect, known);
     return m_tracker.anchor(bitmap_of(frame), m_scale.to_tracking(rect), why);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "image.h"
@@ -17,8 +18,9 @@ class Walker {
 public:
     explicit Walker(const TrackingScale& scale) : m_scale(scale) {}
 
-    // Starts at the anchor `rect` (full-frame pixels) in the tracking-size `frame`.
-    bool start(const BgrImage& frame, const Rect& rect, std::string* why);
+    // Starts at the anchor `rect` (full-frame pixels) in the tracking-size `frame`, with the
+    // target's motion when the frames before the anchor showed it.
+    bool start(const BgrImage& frame, const Rect& rect, std::optional<Motion> known, std::string* why);
     // Looks for the target in the walk's next frame.
     bool step(const BgrImage& frame, Sighting* out, std::string* why);
 
