@@ -12,8 +12,9 @@
 namespace qx_redact {
 namespace {
 
-// Enough frames in flight that each stage finds work when it is ready; each holds one picture.
-constexpr size_t kFramesInFlight = 4;
+// One frame for each stage: each holds one picture and its tracking copy (7.7 MB at 1080p), and a
+// fourth made the runs no faster, only larger.
+constexpr size_t kFramesInFlight = 3;
 
 struct Slot {
     int n = -1;
