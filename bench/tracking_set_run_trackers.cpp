@@ -44,7 +44,9 @@ void step(Running* r, const cv::Mat& frame, const cv::Rect& truth, int n, const 
     f.hasBox = found;
     f.box = box;
     f.iou = overlap;
-    f.result = saysLost ? "lost" : "";
+    const TrackerReport said = found ? r->tracker->report() : TrackerReport{};
+    f.result = !said.state.empty() ? said.state : saysLost ? "lost" : "";
+    f.confidence = said.confidence;
     r->score.perFrame.push_back(f);
     r->score.reportedLost += saysLost ? 1 : 0;
     r->iouSum += overlap;

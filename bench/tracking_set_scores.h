@@ -17,8 +17,8 @@ struct FrameScore {
     bool hasCover = false;  // the tool only
     cv::Rect cover;         // what the mosaic covered
     double coverage = 0;    // share of the true box inside the cover
-    std::string result;     // the tool's result; a tracker's "lost" when it said so
-    double confidence = -1;  // the tool's confidence column; -1 when there is none
+    std::string result;     // the tool's result; a tracker's own state, or "lost" when it said only that
+    double confidence = -1;  // the tool's or the tracker's confidence; -1 when there is none
 };
 
 // A single-object tracker initialised on the first true box; frames after the first count.

@@ -30,11 +30,26 @@ public:
         *saysLost = state == QX_V4_LOST;
         if (state < 0) return false;
         *box = from_qx(out);
+        qx_V4_trackingResult_st result{};
+        m_report = QX_V4_TrackingGetResult(m_tracker.get(), &result) == 0 ? report_of(result) : TrackerReport{};
         return true;
     }
 
+    TrackerReport report() const override { return m_report; }
+
 private:
+    static TrackerReport report_of(const qx_V4_trackingResult_st& r) {
+        switch (r.state) {
+            case QX_V4_ANCHORED: return {"anchored", r.confidence};
+            case QX_V4_FOUND: return {"found", r.confidence};
+            case QX_V4_UNCERTAIN: return {"uncertain", r.confidence};
+            case QX_V4_LOST: return {"lost", r.confidence};
+            default: return {};
+        }
+    }
+
     std::unique_ptr<qx_V4Tracking_ct, V4Free> m_tracker;
+    TrackerReport m_report;
 };
 
 }  // namespace

@@ -10,6 +10,12 @@
 
 namespace tracking_set {
 
+// What a tracker says of the frame it last followed the target into, beyond its box.
+struct TrackerReport {
+    std::string state;       // the tracker's own word, e.g. "found", "uncertain", "lost"; empty: none
+    double confidence = -1;  // 0 to 1; -1 when the tracker gives none
+};
+
 class TrackerUnderTest {
 public:
     virtual ~TrackerUnderTest() = default;
@@ -19,6 +25,8 @@ public:
     // the target or refused the frame); *saysLost is set when it reports the target lost, also
     // when it still gives a box.
     virtual bool update(const cv::Mat& frame, cv::Rect* box, bool* saysLost) = 0;
+    // The state and confidence of the last update that gave a box, for trackers that report them.
+    virtual TrackerReport report() const { return {}; }
 };
 
 struct TrackerEntry {
