@@ -6,9 +6,17 @@
 set -eu
 mode=$1 lists=$2
 shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
+# The library's own names: instances of the standard library's templates and the statics inside
+# them (typeinfo, vtables, digit tables) are exported wherever the code happens to use them, so
+# they are left out, as are the linker's section markers.
 names() {
-    nm -D --defined-only "$1" | awk '{ print $NF }' | LC_ALL=C sort -u
+    nm -D --defined-only "$1" | awk '{ print $NF }' | LC_ALL=C sort -u >"$work/mangled"
+    c++filt <"$work/mangled" | paste "$work/mangled" - |
+        awk -F '\t' '$2 !~ /^((typeinfo|typeinfo name|vtable|guard variable) for )?std::/ &&
+                      $1 !~ /^(__bss_start|_edata|_end)$/ { print $1 }'
 }
 
 status=0
