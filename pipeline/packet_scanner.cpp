@@ -8,6 +8,7 @@ packet_scanner_ct::~packet_scanner_ct() {
 }
 
 bool packet_scanner_ct::start() {
+    m_started = std::chrono::steady_clock::now();
     try {
         m_thread = std::thread([this] {
             m_table = scan_packets(m_source, m_abort);

@@ -9,6 +9,7 @@
 #include "packet_index.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 class packet_scanner_ct {
@@ -22,6 +23,10 @@ public:
     bool start();
     // True once the scan has ended and its table has not been taken yet.
     bool ready() const { return m_ready.load(std::memory_order_acquire) && !m_taken; }
+    // True while the scan goes on (its table not there yet).
+    bool running() const { return m_thread.joinable() && !m_ready.load(std::memory_order_acquire); }
+    // How long the scan has been going on (from start()).
+    std::chrono::steady_clock::duration age() const { return std::chrono::steady_clock::now() - m_started; }
     // The table, once: call only after ready().
     packet_table_st take();
 
@@ -36,5 +41,6 @@ private:
     bool m_taken = false;  // video thread only
     std::atomic<bool> m_adopted{false};
     packet_table_st m_table;  // written by the scan thread before m_ready
+    std::chrono::steady_clock::time_point m_started;
     std::thread m_thread;
 };

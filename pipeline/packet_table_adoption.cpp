@@ -8,6 +8,13 @@
 
 namespace {
 
+// A request this far beyond the decoder waits for the scan instead of decoding towards it: the
+// table's seek will be sooner, and the decoder's threads would only slow the scan down. A scan
+// that takes longer (a file of many gigabytes) is not waited for any more: decoding goes on.
+constexpr int kFarAheadFrames = 250;
+constexpr unsigned kScanWaitMs = 5;
+constexpr auto kScanWaitLimit = std::chrono::seconds(3);
+
 // The largest distance between two key frames of the table; its length when it has one key frame.
 int key_interval(const std::vector<qx_frmEntry_st>& frames) {
     int interval = 0, lastKey = 0;
@@ -51,7 +58,13 @@ void ffplay::start_packet_scan(stream_state_st* is) {
 
 void ffplay::adopt_packet_table(stream_state_st* is) {
     packet_scanner_ct* scan = is->packetScan.get();
-    if (!scan || !scan->ready()) return;
+    if (!scan) return;
+    while (scan->running() && scan->age() < kScanWaitLimit && m_requested.load() - m_decoded.load() > kFarAheadFrames &&
+           !is->abortRequest.load()) {
+        sync_lock_guard hold(m_requestLock);  // stream close signals under it
+        if (!is->abortRequest.load()) m_requestCond.WaitTimeout(&m_requestLock, kScanWaitMs);
+    }
+    if (!scan->ready()) return;
     const packet_table_st table = scan->take();
     qx_frmVtr_ct* index = m_indexInUse.load();
     // An index complete already, or one from the file, needs no table.
