@@ -1,6 +1,7 @@
 // Frame access by number, our decoder against FFMS2 and OpenCV's VideoCapture in one run: cold open
-// until the index is complete (against `ffmpeg -f null` on the same file and threads), warm open
-// from the index file, a sequential read of every frame and random requests in a seeded order.
+// until the index is complete (against `ffmpeg -f null` on the same file and threads), cold open
+// until a frame in the last tenth (against FFMS2, its indexing included), warm open from the index
+// file, a sequential read of every frame and random requests in a seeded order.
 // Each measure runs in a process of its own that also gives its peak resident memory, and every
 // delivered picture is checked by the frame number the generator drew into it. Media are made once
 // into a cache folder.
@@ -28,6 +29,7 @@ namespace {
 // Long enough that a pass takes measurable time, with key frames 250 apart as in many long files.
 constexpr int kLongFrames = 2000;
 constexpr int kLongGop = 250;
+constexpr int kFiveMinutes = 5 * 60 * 25;  // frames at 25 fps
 constexpr int kRandomRequests = 200;
 // A random request in the 1920x1080 file costs every reader a third of a second or more: a quarter
 // of the requests keeps the whole run within minutes.
@@ -53,6 +55,10 @@ std::vector<frame_access::media_st> media_files() {
          {std::tuple{640, 480, kRandomRequests}, std::tuple{1920, 1080, kLargeRandomRequests}})
         files.push_back({"h264_" + std::to_string(w) + "x" + std::to_string(h) + "_gop250",
                          media::make_h264(w, h, kLongFrames, kLongGop), kLongFrames, requests, true});
+    // Five minutes of 1920x1080: the first request deep into a long file, and the index complete,
+    // are measured cold only (one pass of everything else over it would take far longer).
+    files.push_back({"h264_1920x1080_5min_gop250", media::make_h264(1920, 1080, kFiveMinutes, kLongGop), kFiveMinutes,
+                     0, true, false});
     for (const media::recipe_st& r : media::catalogue())
         files.push_back({r.name, media::make(r.name), r.frames, kRandomRequests, false});
     return files;

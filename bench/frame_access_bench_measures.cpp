@@ -61,6 +61,10 @@ void reader_measure(benchmark::State& state, const measure_request_st& rq, const
             case measure_et::open_warm:
                 record(label, measure::kWarmOpen, rq.reader, r.seconds);
                 break;
+            case measure_et::deep_first:
+                record(label, measure::kDeepFirst, rq.reader, r.seconds);
+                record(label, measure::kDeepFirstWrong, rq.reader, r.check.wrong);
+                break;
             case measure_et::sequential:
                 state.counters["fps"] = rq.frames / r.seconds;
                 record(label, measure::kSequential, rq.reader, r.seconds);
@@ -94,16 +98,20 @@ void register_measures(const media_st& media, std::uint32_t seed) {
     add(media.label + "/decode_only/ffmpeg", [media](benchmark::State& s) { decode_only(s, media); });
     const std::pair<measure_et, std::string> order[] = {
         {measure_et::open_cold, "open_cold"},
+        {measure_et::deep_first, "deep_first"},
         {measure_et::open_warm, "open_warm"},
         {measure_et::sequential, "sequential"},
         {measure_et::random, "random" + std::to_string(media.randomRequests)},
     };
-    for (const auto& [m, name] : order)
+    for (const auto& [m, name] : order) {
+        const bool cold = m == measure_et::open_cold || m == measure_et::deep_first;
+        if (!cold && !media.passes) continue;
         for (const reader_kind_st& k : reader_kinds()) {
             const measure_request_st rq{m, k.name, media.path, media.frames, media.randomRequests, seed};
             add(media.label + "/" + name + "/" + k.name,
                 [rq, label = media.label](benchmark::State& s) { reader_measure(s, rq, label); });
         }
+    }
 }
 
 }  // namespace frame_access

@@ -12,12 +12,14 @@ struct media_st {
     std::string path;
     int frames = 0;     // frames a plain sequential decode gives
     int randomRequests = 0;
-    bool goals = false; // the goals of ours are judged on this file
+    bool goals = false;  // the goals of ours are judged on this file
+    bool passes = true;  // warm open, sequential and random are measured too (else only the cold ones)
 };
 
 // In this order, each measure for every reader before the next measure, so that a busy spell of
-// the machine falls on neighbours: decode-only time of `ffmpeg -f null`, cold open, warm open,
-// sequential read, random requests in the order drawn with `seed`.
+// the machine falls on neighbours: decode-only time of `ffmpeg -f null`, cold open until the index
+// is complete, cold open until a frame in the last tenth, warm open, sequential read, random
+// requests in the order drawn with `seed`.
 void register_measures(const media_st& media, std::uint32_t seed);
 
 }  // namespace frame_access

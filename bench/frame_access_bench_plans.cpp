@@ -2,6 +2,7 @@
 
 #include <qx_test/media.h>
 
+#include <algorithm>
 #include <random>
 
 namespace frame_access {
@@ -19,6 +20,8 @@ access_plan_st random_plan(int frames, int count, std::uint32_t seed) {
     for (int i = 0; i < count; ++i) plan.frames.push_back(pick(generator));
     return plan;
 }
+
+int deep_frame(int frames) { return std::max(0, frames - 1 - frames / 20); }
 
 picture_st fetch(frame_reader_it& reader, const access_plan_st& plan, std::size_t step) {
     return plan.sequential ? reader.next() : reader.frame(plan.frames[step]);

@@ -19,6 +19,9 @@ access_plan_st sequential_plan(int frames);
 // `count` frames drawn from 0..frames-1 by a generator seeded with `seed`.
 access_plan_st random_plan(int frames, int count, std::uint32_t seed);
 
+// The frame a first request deep into a file asks for: one in the middle of its last tenth.
+int deep_frame(int frames);
+
 // One step of a plan: next() for a sequential read, frame(n) otherwise.
 picture_st fetch(frame_reader_it& reader, const access_plan_st& plan, std::size_t step);
 

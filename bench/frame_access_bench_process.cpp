@@ -25,8 +25,9 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 constexpr std::pair<measure_et, const char*> kMeasureNames[] = {
-    {measure_et::none, "none"},           {measure_et::open_cold, "open_cold"}, {measure_et::open_warm, "open_warm"},
-    {measure_et::sequential, "sequential"}, {measure_et::random, "random"},
+    {measure_et::none, "none"},           {measure_et::open_cold, "open_cold"},
+    {measure_et::open_warm, "open_warm"}, {measure_et::sequential, "sequential"},
+    {measure_et::random, "random"},       {measure_et::deep_first, "deep_first"},
 };
 
 const char* name_of(measure_et m) {
@@ -71,6 +72,19 @@ measure_report_st measure_open(const reader_kind_st& kind, const measure_request
     r.seconds = seconds_since(start);
     check_picture(r.check, first, 0);
     return r;  // closing (which may write the index file) is not part of the open
+}
+
+// A host that opens a long file to look at a frame near its end: the reader builds what index it
+// needs on its own way there, so nothing waits for the index to be complete.
+measure_report_st measure_deep_first(const reader_kind_st& kind, const measure_request_st& rq) {
+    const int deep = deep_frame(rq.frames);
+    measure_report_st r;
+    const auto start = steady::now();
+    std::unique_ptr<frame_reader_it> reader = kind.open(rq.path, true);
+    const picture_st p = reader->frame(deep);
+    r.seconds = seconds_since(start);
+    check_picture(r.check, p, deep);
+    return r;
 }
 
 // The check reads every picture, which would give a reader that decodes ahead in threads of its
@@ -118,6 +132,7 @@ measure_report_st measure(const measure_request_st& rq) {
         case measure_et::open_warm: return measure_open(*kind, rq);
         case measure_et::sequential: return measure_sequential(*kind, rq);
         case measure_et::random: return measure_random(*kind, rq);
+        case measure_et::deep_first: return measure_deep_first(*kind, rq);
         case measure_et::none: break;
     }
     return {};

@@ -14,6 +14,7 @@ enum class measure_et {
     none,        // open nothing: the memory of the process alone
     open_cold,   // open after removing the index file, until frame 0 is there and the index complete
     open_warm,   // the same with the index file a cold open left
+    deep_first,  // open after removing the index file, until one exact frame in the last tenth is there
     sequential,  // every frame in order, then the same again as the check pass
     random,      // requests in a seeded order, each checked after its timed step
 };
@@ -24,8 +25,8 @@ struct measure_request_st {
     measure_et measure = measure_et::none;
     std::string reader;  // a name of reader_kinds()
     std::string path;
-    int frames = 0;      // frames a plain sequential decode gives
-    int requests = 0;    // random requests
+    int frames = 0;    // frames a plain sequential decode gives
+    int requests = 0;  // random requests
     std::uint32_t seed = 0;
 };
 

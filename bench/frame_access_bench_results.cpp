@@ -24,7 +24,7 @@ std::optional<double> figure(const std::string& file, const std::string& measure
 }
 
 // What a row's figure is divided by.
-enum class reference_et { none, decode_only, own_cold_open, faster_peer };
+enum class reference_et { none, decode_only, own_cold_open, faster_peer, ffms2 };
 
 struct row_st {
     const char* measure;
@@ -35,7 +35,8 @@ struct row_st {
 };
 
 constexpr row_st kRows[] = {
-    {measure::kColdOpen, "cold open, index complete (s)", reference_et::decode_only, 1.1},
+    {measure::kColdOpen, "cold open, index complete (s)", reference_et::decode_only, 0.2},
+    {measure::kDeepFirst, "cold open, a frame in last tenth (s)", reference_et::ffms2, 1.0},
     {measure::kWarmOpen, "warm open from index file (s)", reference_et::own_cold_open, 0.2},
     {measure::kSequential, "sequential, every frame (s)", reference_et::faster_peer, 1.0},
     {measure::kRandomMedian, "random, median (ms)", reference_et::faster_peer, 1.0},
@@ -44,6 +45,7 @@ constexpr row_st kRows[] = {
     {measure::kRandomPeak, "added peak memory, random (MiB)", reference_et::faster_peer, 0, true},
     {measure::kSequentialWrong, "wrong frames, sequential", reference_et::none, 0},
     {measure::kRandomWrong, "wrong frames, random", reference_et::none, 0},
+    {measure::kDeepFirstWrong, "wrong frames, deep first", reference_et::none, 0},
 };
 
 const char* reference_label(reference_et r) {
@@ -51,6 +53,7 @@ const char* reference_label(reference_et r) {
         case reference_et::decode_only: return "x ffmpeg -f null";
         case reference_et::own_cold_open: return "x own cold open";
         case reference_et::faster_peer: return "x faster peer";
+        case reference_et::ffms2: return "x FFMS2";
         case reference_et::none: break;
     }
     return "";
@@ -68,6 +71,7 @@ std::optional<double> ratio(const std::string& file, const row_st& row, const st
     switch (row.reference) {
         case reference_et::decode_only: ref = figure(file, measure::kDecodeOnly, "ffmpeg"); break;
         case reference_et::own_cold_open: ref = figure(file, measure::kColdOpen, reader); break;
+        case reference_et::ffms2: ref = shown(file, row, "ffms2", baselineMiB); break;
         case reference_et::faster_peer:
             for (const reader_kind_st& k : reader_kinds()) {
                 const std::optional<double> v = shown(file, row, k.name, baselineMiB);

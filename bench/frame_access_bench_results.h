@@ -12,6 +12,8 @@ namespace measure {
 constexpr const char* kDecodeOnly = "ffmpeg_decode";  // seconds of `ffmpeg -f null` (reader "ffmpeg")
 constexpr const char* kColdOpen = "open_cold";        // seconds until frame 0 and a complete index
 constexpr const char* kWarmOpen = "open_warm";        // the same with the index file of a cold open
+constexpr const char* kDeepFirst = "deep_first";      // seconds from a cold open to a frame in the last tenth
+constexpr const char* kDeepFirstWrong = "deep_first_wrong";  // 1 when that frame was not the one asked for
 constexpr const char* kSequential = "sequential";     // seconds for every frame in order
 constexpr const char* kSequentialPeak = "sequential_peak";    // MiB of the sequential measure's process
 constexpr const char* kSequentialWrong = "sequential_wrong";  // frames its check pass found wrong
