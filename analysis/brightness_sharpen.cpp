@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/tone_kernels.h"
 
@@ -49,12 +49,12 @@ int sharpen(const qx_bitmap_st* src, qx_bitmap_st* dst) {
 }  // namespace
 }  // namespace qx::analysis
 
-using qx::image::guarded;
+using qx::platform::guarded;
 
 extern "C" QX_TESSALY_API int QX_CBR_AdjustBrightness(const qx_bitmap_st* src, qx_bitmap_st* dst, int delta) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::brightness(src, dst, delta); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::brightness(src, dst, delta); });
 }
 
 extern "C" QX_TESSALY_API int QX_CBR_Sharping(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::sharpen(src, dst); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::sharpen(src, dst); });
 }

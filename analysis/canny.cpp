@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/edge_kernels.h"
 
@@ -120,5 +120,5 @@ int canny(const qx_bitmap_st* src, qx_bitmap_st* dst, const qx_rect_st* roi, int
 
 extern "C" QX_TESSALY_API int QX_EDA_Canny(const qx_bitmap_st* src, qx_bitmap_st* dst, const qx_rect_st* roi, int high,
                                            int low) {
-    return qx::image::guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::canny(src, dst, roi, high, low); });
+    return qx::platform::guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::canny(src, dst, roi, high, low); });
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/filter_kernels.h"
 
@@ -60,16 +60,17 @@ constexpr float kHighBoost[9] = {-1, -1, -1, -1, 9.7f, -1, -1, -1, -1};
 }  // namespace
 }  // namespace qx::analysis
 
-using qx::image::guarded;
+using qx::platform::guarded;
 
 extern "C" QX_TESSALY_API int QX_Filter_LowPass(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::convolve3x3(src, dst, qx::analysis::kLowPass); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::convolve3x3(src, dst, qx::analysis::kLowPass); });
 }
 
 extern "C" QX_TESSALY_API int QX_Filter_HighPass(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::convolve3x3(src, dst, qx::analysis::kHighPass); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::convolve3x3(src, dst, qx::analysis::kHighPass); });
 }
 
 extern "C" QX_TESSALY_API int QX_Filter_HighBoost(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::convolve3x3(src, dst, qx::analysis::kHighBoost); });
+    return guarded<int>(QX_IMG_ERR_NOMEM,
+                        [&] { return qx::analysis::convolve3x3(src, dst, qx::analysis::kHighBoost); });
 }

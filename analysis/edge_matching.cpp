@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "canny.h"
 #include "filter_checks.h"
 #include "kernels/tone_kernels.h"
@@ -157,15 +157,15 @@ int edgeMatch(const qx_bitmap_st* frame, const qx_bitmap_st* templ, qx_bitmap_st
 }  // namespace
 }  // namespace qx::analysis
 
-using qx::image::guarded;
+using qx::platform::guarded;
 
 extern "C" QX_TESSALY_API int QX_BMA_EdgeExactlyMatchingInit(const qx_bitmap_st* frame, qx_bitmap_st* templ,
                                                              const qx_rect_st* target) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::edgeInit(frame, templ, target); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::edgeInit(frame, templ, target); });
 }
 
 extern "C" QX_TESSALY_API int QX_BMA_EdgeExactlyMatching(const qx_bitmap_st* frame, const qx_bitmap_st* templ,
                                                          qx_bitmap_st* score, const qx_rect_st* target, qx_point_st* best,
                                                          int /*reserved*/) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::edgeMatch(frame, templ, score, target, best); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::edgeMatch(frame, templ, score, target, best); });
 }

@@ -1,7 +1,7 @@
 // Sobel, Prewitt and Roberts: one row runner over the shared gradient kernel.
 #include <qx/analysis/edges.h>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/edge_kernels.h"
 
@@ -22,16 +22,19 @@ int gradientMagnitude(const qx_bitmap_st* src, qx_bitmap_st* dst, GradientOperat
 }  // namespace qx::analysis
 
 using qx::analysis::GradientOperator;
-using qx::image::guarded;
+using qx::platform::guarded;
 
 extern "C" QX_TESSALY_API int QX_EDA_Sobel(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::gradientMagnitude(src, dst, GradientOperator::sobel); });
+    return guarded<int>(QX_IMG_ERR_NOMEM,
+                        [&] { return qx::analysis::gradientMagnitude(src, dst, GradientOperator::sobel); });
 }
 
 extern "C" QX_TESSALY_API int QX_EDA_Prewitt(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::gradientMagnitude(src, dst, GradientOperator::prewitt); });
+    return guarded<int>(QX_IMG_ERR_NOMEM,
+                        [&] { return qx::analysis::gradientMagnitude(src, dst, GradientOperator::prewitt); });
 }
 
 extern "C" QX_TESSALY_API int QX_EDA_Roberts(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::gradientMagnitude(src, dst, GradientOperator::roberts); });
+    return guarded<int>(QX_IMG_ERR_NOMEM,
+                        [&] { return qx::analysis::gradientMagnitude(src, dst, GradientOperator::roberts); });
 }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "kernels/fft_kernels.h"
 
 namespace qx::analysis {
@@ -173,5 +173,5 @@ int fft(const uint8_t* data, qx_fftResult_st* result, int height, int width) {
 }  // namespace qx::analysis
 
 extern "C" QX_TESSALY_API int QX_FFT(const uint8_t* data, qx_fftResult_st* result, int height, int width) {
-    return qx::image::guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::fft(data, result, height, width); });
+    return qx::platform::guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::fft(data, result, height, width); });
 }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/filter_kernels.h"
 
@@ -106,5 +106,5 @@ int gaussian(const qx_bitmap_st* src, qx_bitmap_st* dst, double sigma) {
 }  // namespace qx::analysis
 
 extern "C" QX_TESSALY_API int QX_Filter_Gaussian(const qx_bitmap_st* src, qx_bitmap_st* dst, double sigma) {
-    return qx::image::guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::gaussian(src, dst, sigma); });
+    return qx::platform::guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::gaussian(src, dst, sigma); });
 }

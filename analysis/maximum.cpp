@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/filter_kernels.h"
 
@@ -53,5 +53,5 @@ int maximum(const qx_bitmap_st* src, qx_bitmap_st* dst) {
 }  // namespace qx::analysis
 
 extern "C" QX_TESSALY_API int QX_Filter_Maximum(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return qx::image::guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::maximum(src, dst); });
+    return qx::platform::guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::maximum(src, dst); });
 }

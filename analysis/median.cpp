@@ -1,7 +1,7 @@
 // 3x3 median of the interior pixels.
 #include <qx/analysis/filters.h>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/filter_kernels.h"
 
@@ -23,5 +23,5 @@ int median(const qx_bitmap_st* src, qx_bitmap_st* dst) {
 }  // namespace qx::analysis
 
 extern "C" QX_TESSALY_API int QX_Filter_Median(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return qx::image::guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::median(src, dst); });
+    return qx::platform::guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::median(src, dst); });
 }

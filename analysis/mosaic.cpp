@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/filter_kernels.h"
 
@@ -108,5 +108,6 @@ int mosaic(const qx_bitmap_st* src, qx_bitmap_st* dst, qx_rect_st* rect, int blo
 
 extern "C" QX_TESSALY_API int QX_Filter_Mosaic(const qx_bitmap_st* src, qx_bitmap_st* dst, qx_rect_st* rect,
                                                int blockSize) {
-    return qx::image::guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::mosaic(src, dst, rect, blockSize); });
+    return qx::platform::guarded<int>(QX_IMG_ERR_NOMEM,
+                                      [&] { return qx::analysis::mosaic(src, dst, rect, blockSize); });
 }

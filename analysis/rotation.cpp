@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/sample_access.h"
 
@@ -46,5 +46,5 @@ int rotation(const qx_bitmap_st* src, qx_bitmap_st* dst, double angle) {
 }  // namespace qx::analysis
 
 extern "C" QX_TESSALY_API int QX_Filter_Rotation(const qx_bitmap_st* src, qx_bitmap_st* dst, double angle) {
-    return qx::image::guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::rotation(src, dst, angle); });
+    return qx::platform::guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::rotation(src, dst, angle); });
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "kernels/tone_kernels.h"
 
 namespace qx::analysis {
@@ -64,14 +64,15 @@ int sadMatch(const uint8_t* frame, int width, int height, const uint8_t* templ, 
 }  // namespace
 }  // namespace qx::analysis
 
-using qx::image::guarded;
+using qx::platform::guarded;
 
 extern "C" QX_TESSALY_API int QX_BMA_SADInit(const uint8_t* frame, int width, int height, uint8_t* templ,
                                              const qx_bounds_st* block) {
-    return guarded(QX_IMG_ERR_NULL, [&] { return qx::analysis::sadInit(frame, width, height, templ, block); });
+    return guarded<int>(QX_IMG_ERR_NULL, [&] { return qx::analysis::sadInit(frame, width, height, templ, block); });
 }
 
 extern "C" QX_TESSALY_API int QX_BMA_SADMatching(const uint8_t* frame, int width, int height, const uint8_t* templ,
                                                  const qx_bounds_st* block, qx_point_st* found) {
-    return guarded(QX_IMG_ERR_NULL, [&] { return qx::analysis::sadMatch(frame, width, height, templ, block, found); });
+    return guarded<int>(QX_IMG_ERR_NULL,
+                        [&] { return qx::analysis::sadMatch(frame, width, height, templ, block, found); });
 }

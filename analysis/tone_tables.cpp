@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../image/guarded.h"
+#include <platform/export_guard.h>
 #include "filter_checks.h"
 #include "kernels/tone_kernels.h"
 
@@ -91,16 +91,16 @@ int stretch(const qx_bitmap_st* src, qx_bitmap_st* dst) {
 }  // namespace
 }  // namespace qx::analysis
 
-using qx::image::guarded;
+using qx::platform::guarded;
 
 extern "C" QX_TESSALY_API int QX_CBR_Histogram(const qx_bitmap_st* src, uint32_t* hist) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::histogramOf(src, hist); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::histogramOf(src, hist); });
 }
 
 extern "C" QX_TESSALY_API int QX_CBR_EqualizeHistogram(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::equalise(src, dst); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::equalise(src, dst); });
 }
 
 extern "C" QX_TESSALY_API int QX_CBR_ContrastStretching(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::stretch(src, dst); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return qx::analysis::stretch(src, dst); });
 }

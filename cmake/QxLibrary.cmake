@@ -2,12 +2,17 @@
 # version resource.
 include(${CMAKE_CURRENT_LIST_DIR}/QxVersion.cmake)
 
+# The platform floor: header-only calls of the operating system (support/platform/include), on the
+# private include path of every library and never installed.
+add_library(qx_platform INTERFACE)
+target_include_directories(qx_platform INTERFACE ${PROJECT_SOURCE_DIR}/support/platform/include)
+
 function(qx_add_library name)
     add_library(${name} SHARED)
     string(TOUPPER ${name} upper)
     target_compile_definitions(${name} PRIVATE QX_BUILDING_${upper})
     set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
-    target_link_libraries(${name} PRIVATE Threads::Threads)
+    target_link_libraries(${name} PRIVATE qx_platform Threads::Threads)
     install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES ${name})
     string(SUBSTRING ${name} 0 1 first)

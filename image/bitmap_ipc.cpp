@@ -5,12 +5,13 @@
 
 #include "bitmap_receive.h"
 #include "bitmap_record.h"
-#include "guarded.h"
+#include <platform/export_guard.h>
 
 #include <climits>
 #include <cstdlib>
 
 using namespace qx::image;
+using qx::platform::guarded;
 
 namespace {
 
@@ -69,14 +70,14 @@ extern "C" {
 uint32_t QX_BMP_ipcGetSize(const qx_bitmap_st* bmp) { return record_size32(bmp); }
 
 int QX_BMP_ipcWrite(void* handle, const qx_bitmap_st* bmp) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] {
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] {
         handle_channel_ct channel(handle);
         return record_write(channel, bmp);
     });
 }
 
 int QX_BMP_ipcRead(void* handle, qx_bitmap_st* bmp) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return read_record(handle, bmp); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return read_record(handle, bmp); });
 }
 
 uint32_t QX_BMP_ipcSetRecordLimit(uint32_t bytes) { return record_setLimit(bytes); }
@@ -88,16 +89,16 @@ std::uint32_t ipc_bitmap_ct::ipcGetSize() const { return record_size32(this); }
 int ipc_bitmap_ct::ipcWriteTo(void* handle) const { return QX_BMP_ipcWrite(handle, this); }
 
 int ipc_bitmap_ct::ipcReadFrom(void* handle) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] {
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] {
         handle_channel_ct channel(handle);
         const record_receipt_st receipt = record_receiveInto(channel, *this);
         switch (receipt.outcome) {
-        case receipt_et::refused: return static_cast<int>(QX_BMP_IPC_REFUSED);
-        case receipt_et::noMemory: return static_cast<int>(QX_IMG_ERR_NOMEM);
-        case receipt_et::cannotTake: return kRecordHeaderBytes;
-        case receipt_et::headerCut:
-            return static_cast<int>(static_cast<std::int64_t>(receipt.headerBytes) - receipt.recordBytes);
-        case receipt_et::taken: break;
+            case receipt_et::refused: return static_cast<int>(QX_BMP_IPC_REFUSED);
+            case receipt_et::noMemory: return static_cast<int>(QX_IMG_ERR_NOMEM);
+            case receipt_et::cannotTake: return kRecordHeaderBytes;
+            case receipt_et::headerCut:
+                return static_cast<int>(static_cast<std::int64_t>(receipt.headerBytes) - receipt.recordBytes);
+            case receipt_et::taken: break;
         }
         return static_cast<int>(kRecordHeaderBytes + receipt.pixelBytes - receipt.recordBytes);
     });

@@ -7,10 +7,11 @@
 
 #include "bitmap_internal.h"
 #include "convert_internal.h"
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "kernels/row_kernels.h"
 
 using namespace qx::image;
+using qx::platform::guarded;
 
 namespace qx::image {
 
@@ -82,11 +83,11 @@ int convert(const qx_bitmap_st* src, qx_bitmap_st* dst) {
 extern "C" {
 
 int QX_BMP_Convert(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return convert(src, dst); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return convert(src, dst); });
 }
 
 int QX_BMP_ConvertRgbToGray(const qx_bitmap_st* src, qx_bitmap_st* dst) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return rgbToGray(src, dst); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return rgbToGray(src, dst); });
 }
 
 }  // extern "C"

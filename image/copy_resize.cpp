@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "bitmap_internal.h"
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "kernels/row_kernels.h"
 
 using namespace qx::image;
+using qx::platform::guarded;
 
 namespace {
 
@@ -146,7 +147,7 @@ int resize(const qx_bitmap_st* src, qx_bitmap_st* dst, bool keepAspect) {
 extern "C" {
 
 int QX_BMP_Copy(const qx_bitmap_st* src, const qx_rect_st* srcRect, qx_bitmap_st* dst, int dstX, int dstY) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return copy(src, srcRect, dst, dstX, dstY); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return copy(src, srcRect, dst, dstX, dstY); });
 }
 
 int QX_BMP_Clip(const qx_bitmap_st* src, qx_rect_st* rect, qx_bitmap_st* out) {
@@ -162,7 +163,7 @@ int QX_BMP_Clip(const qx_bitmap_st* src, qx_rect_st* rect, qx_bitmap_st* out) {
 }
 
 int QX_BMP_Resize(const qx_bitmap_st* src, qx_bitmap_st* dst, bool keepAspect) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return resize(src, dst, keepAspect); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return resize(src, dst, keepAspect); });
 }
 
 }  // extern "C"

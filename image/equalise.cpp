@@ -8,11 +8,12 @@
 
 #include "bitmap_internal.h"
 #include "convert_internal.h"
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "kernels/row_kernels.h"
 #include "palette_tables.h"
 
 using namespace qx::image;
+using qx::platform::guarded;
 
 namespace {
 
@@ -139,7 +140,7 @@ template <class ColourOf> void paint(const qx_bitmap_st& from, const qx_bitmap_s
 extern "C" {
 
 int QX_BMP_Convert2BppTo(const qx_bitmap_st* src, qx_bitmap_st* dst, int plateau, uintptr_t palette) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] { return equalise(src, dst, plateau, palette); });
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] { return equalise(src, dst, plateau, palette); });
 }
 
 int QX_Convert16bppTo8bppGray_Plateau(const qx_bitmap_st* src, qx_bitmap_st* dst, int plateau) {

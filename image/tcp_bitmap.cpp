@@ -3,12 +3,13 @@
 
 #include "bitmap_receive.h"
 #include "bitmap_record.h"
-#include "guarded.h"
+#include <platform/export_guard.h>
 
 #include <algorithm>
 #include <climits>
 
 using namespace qx::image;
+using qx::platform::guarded;
 
 namespace {
 
@@ -47,24 +48,24 @@ private:
 std::uint32_t tcp_bitmap_ct::tcpGetSize() const { return record_size32(this); }
 
 int tcp_bitmap_ct::tcpWriteTo(tcp_socket_ct& socket) const {
-    return guarded(QX_IMG_ERR_NOMEM, [&] {
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] {
         socket_channel_ct channel(socket);
         return record_write(channel, this);
     });
 }
 
 int tcp_bitmap_ct::tcpReadFrom(tcp_socket_ct& socket) {
-    return guarded(QX_IMG_ERR_NOMEM, [&] {
+    return guarded<int>(QX_IMG_ERR_NOMEM, [&] {
         socket_channel_ct channel(socket);
         const record_receipt_st receipt = record_receiveInto(channel, *this);
         switch (receipt.outcome) {
-        case receipt_et::refused: return static_cast<int>(QX_BMP_IPC_REFUSED);
-        case receipt_et::noMemory: return static_cast<int>(QX_IMG_ERR_NOMEM);
-        case receipt_et::cannotTake: return kRecordHeaderBytes;
-        case receipt_et::headerCut:
-            if (receipt.headerBytes == 0) return channel.end();  // nothing of a new record came
-            return static_cast<int>(receipt.headerBytes) - kRecordHeaderBytes;
-        case receipt_et::taken: break;
+            case receipt_et::refused: return static_cast<int>(QX_BMP_IPC_REFUSED);
+            case receipt_et::noMemory: return static_cast<int>(QX_IMG_ERR_NOMEM);
+            case receipt_et::cannotTake: return kRecordHeaderBytes;
+            case receipt_et::headerCut:
+                if (receipt.headerBytes == 0) return channel.end();  // nothing of a new record came
+                return static_cast<int>(receipt.headerBytes) - kRecordHeaderBytes;
+            case receipt_et::taken: break;
         }
         const std::int64_t got = kRecordHeaderBytes + receipt.pixelBytes;
         return static_cast<int>(got == receipt.recordBytes ? got : got - receipt.recordBytes);

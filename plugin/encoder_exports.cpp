@@ -1,23 +1,26 @@
 // Encoder_* exports: thin shims over the encoder object's virtual operations.
 #include "encoder_ffmpeg.h"
-#include "export_guard.h"
 
 #include <qx/plugin/plugin_api.h>
 
+#include <platform/export_guard.h>
+
 namespace {
+
+using qx::platform::guarded;
 
 CBaseEncoder* encoder(void* handle) { return static_cast<CBaseEncoder*>(handle); }
 
 template <class Fn>
 int forward(void* handle, Fn&& fn) {
     if (!handle) return QX_PLUGIN_NULL_HANDLE;
-    return qx_guarded(QX_PLUGIN_NULL_HANDLE, [&] { return fn(encoder(handle)); });
+    return guarded(QX_PLUGIN_NULL_HANDLE, [&] { return fn(encoder(handle)); });
 }
 
 }  // namespace
 
 void* Encoder_Create(void) {
-    return qx_guarded<void*>(nullptr, [] {
+    return guarded<void*>(nullptr, [] {
         CBaseEncoder* object = new EncoderFFmpeg;
         object->Initialize();
         return static_cast<void*>(object);
@@ -26,7 +29,7 @@ void* Encoder_Create(void) {
 
 void Encoder_Destroy(void* handle) {
     if (!handle) return;
-    qx_guarded(0, [&] {
+    guarded(0, [&] {
         encoder(handle)->Close();
         delete encoder(handle);
         return 0;

@@ -2,7 +2,6 @@
 
 #include "encoder_command_line.h"
 #include "encoder_settings.h"
-#include "ffmpeg_program.h"
 #include "transcoding.h"
 
 #include <qx/image/bitmap.h>
@@ -11,15 +10,17 @@
 #include <qx/support/text_convert.h>
 #include <qx/support/trace.h>
 
+#include <platform/ffmpeg_program.h>
+#include <platform/program_files.h>
+#include <platform/replace_file.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -53,9 +54,9 @@ bool to_utf8(const std::wstring& text, std::string& out) {
 // from the child's folder).
 std::wstring absolute_path(const wchar_t* path) {
     if (path[0] == L'/') return path;
-    char cwd[PATH_MAX];
-    if (!::getcwd(cwd, sizeof cwd)) return path;
-    return qx::support::to_wide(cwd) + L"/" + path;
+    const std::string cwd = qx::platform::working_folder();
+    if (cwd.empty()) return path;
+    return qx::support::to_wide(cwd.c_str()) + L"/" + path;
 }
 
 std::wstring folder_of(const std::wstring& path) {
@@ -194,7 +195,14 @@ int EncoderFFmpeg::start(const wchar_t* path, const wchar_t* commandLine) {
     std::wcsncpy(m_commandLine, display.c_str(), QX_ENCODER_COMMAND_CHARS - 1);
     m_commandLine[QX_ENCODER_COMMAND_CHARS - 1] = L'\0';
 
-    const std::string program = ffmpeg_programPath();
+    const qx::platform::ffmpeg_program_st found = qx::platform::find_ffmpeg_program();
+    if (!found.usable) {
+        QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ EncoderFFmpeg.OpenEx(\"%ls\") QX_FFMPEG names %ls, which is not "
+                                                 L"an executable file",
+                                                 m_fileName, scq_utf8_to_ws(found.path.c_str())));
+        return fail(kNotConnected);
+    }
+    const std::string& program = found.path;
     std::vector<std::string> arguments{program};
     for (const auto& a : command.arguments) {
         std::string utf8;
@@ -280,8 +288,8 @@ int EncoderFFmpeg::Save(const wchar_t* path, void*) {
     // Both converted whole: a target cut to a scratch slot would be another file.
     const std::string source = qx::support::to_utf8(written.c_str());
     const std::string target = qx::support::to_utf8(absolute_path(path).c_str());
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    const int error = errno;
+    const int error = qx::platform::rename_no_replace(source.c_str(), target.c_str());
+    if (error == 0) return 0;
     QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ EncoderFFmpeg.Save(\"%ls\" -> \"%ls\") (%d) %ls", written.c_str(), path,
                                              error, scq_wstrerror(error)));
     return qx_codecStatus(2, error);

@@ -5,41 +5,26 @@
 #include <qx/support/strings.h>
 #include <qx/support/trace.h>
 
+#include <platform/unique_fd.h>
+
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kStopGraceMs = 1000;  // SIGTERM, then SIGKILL after this
 
-void signal_fd(int fd) {
-    const std::uint64_t one = 1;
-    (void)!::write(fd, &one, sizeof one);
-}
-
 }  // namespace
 
-encoding_thread_ct::encoding_thread_ct()
-    : m_endedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_finishFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-encoding_thread_ct::~encoding_thread_ct() {
-    finish(0);
-    if (m_endedFd >= 0) ::close(m_endedFd);
-    if (m_finishFd >= 0) ::close(m_finishFd);
-}
+encoding_thread_ct::~encoding_thread_ct() { finish(0); }
 
 int encoding_thread_ct::start(const std::string& program, const std::vector<std::string>& arguments,
                               const std::string& workDir, const std::wstring& commandLine, pid_t& pid) {
     pid = 0;
     if (m_thread.joinable()) return EBUSY;
-    if (m_endedFd < 0 || m_finishFd < 0) return EMFILE;
-    std::uint64_t drained;
-    (void)!::read(m_endedFd, &drained, sizeof drained);
-    (void)!::read(m_finishFd, &drained, sizeof drained);
+    if (!m_ended.valid() || !m_finish.valid()) return EMFILE;
+    m_ended.drain();
+    m_finish.drain();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_started = false;
@@ -67,7 +52,7 @@ int encoding_thread_ct::finish(int waitMs) {
         std::lock_guard<std::mutex> lock(m_lock);
         m_finishWaitMs = waitMs;
     }
-    signal_fd(m_finishFd);
+    m_finish.signal();
     m_thread.join();
     std::lock_guard<std::mutex> lock(m_lock);
     return m_exitCode;
@@ -82,11 +67,14 @@ void encoding_thread_ct::run(std::string program, std::vector<std::string> argum
 
     qx::support::child_process_ct child;
     qx::support::child_options_st options;
-    const int nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // the host's keyboard stays the host's
-    options.stdinFd = nullInput;
-    options.workingDir = workDir;
-    const int error = child.start(program, arguments, options);
-    if (nullInput >= 0) ::close(nullInput);
+    int error;
+    {
+        // The host's keyboard stays the host's.
+        const qx::platform::unique_fd_ct nullInput = qx::platform::open_fd("/dev/null", O_RDONLY);
+        options.stdinFd = nullInput.get();
+        options.workingDir = workDir;
+        error = child.start(program, arguments, options);
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_started = true;
@@ -97,24 +85,18 @@ void encoding_thread_ct::run(std::string program, std::vector<std::string> argum
     if (error != 0) {
         QXL_Trace::trace("Movara", __LINE__, L"EncodingThread() CreateProcess() failed:\n");
         QXL_Trace::trace("Movara", __LINE__, L"%ls\n", win_getErrorMsg(static_cast<std::uint32_t>(error)));
-        signal_fd(m_endedFd);
+        m_ended.signal();
         return;
     }
 
     // Wait for the child's end or for finish(), whichever comes first.
-    for (;;) {
-        pollfd fds[2] = {{child.pidfd(), POLLIN, 0}, {m_finishFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno == EINTR) continue;
-        if (fds[0].revents) break;
-        if (fds[1].revents) {
-            int waitMs;
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                waitMs = m_finishWaitMs;
-            }
-            if (!child.wait(waitMs)) child.end(kChildStoppedExitCode, kStopGraceMs);
-            break;
+    if (qx::platform::wait_readable({child.pidfd(), m_finish.fd()}) == 1) {
+        int waitMs;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            waitMs = m_finishWaitMs;
         }
+        if (!child.wait(waitMs)) child.end(kChildStoppedExitCode, kStopGraceMs);
     }
     child.wait(-1);
     const int code = child.exitCode();
@@ -124,5 +106,5 @@ void encoding_thread_ct::run(std::string program, std::vector<std::string> argum
         std::lock_guard<std::mutex> lock(m_lock);
         m_exitCode = code;
     }
-    signal_fd(m_endedFd);
+    m_ended.signal();
 }

@@ -2,6 +2,8 @@
 // its exit code. The caller's thread starts and finishes it; the two meet only under m_lock.
 #pragma once
 
+#include <platform/wake_fd.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -15,7 +17,7 @@ constexpr int kChildStoppedExitCode = 4444;
 // One run of one child. start() and finish() on the caller's thread; run() on its own thread.
 class encoding_thread_ct {
 public:
-    encoding_thread_ct();
+    encoding_thread_ct() = default;
     ~encoding_thread_ct();
     encoding_thread_ct(const encoding_thread_ct&) = delete;
     encoding_thread_ct& operator=(const encoding_thread_ct&) = delete;
@@ -27,7 +29,7 @@ public:
     int start(const std::string& program, const std::vector<std::string>& arguments, const std::string& workDir,
               const std::wstring& commandLine, pid_t& pid);
     // Becomes readable when the child has ended (or never started); -1 before start().
-    int endedFd() const { return m_endedFd; }
+    int endedFd() const { return m_ended.fd(); }
     // Gives the child up to waitMs more to end by itself, then stops it (exit code 4444), and joins
     // the thread. The child's exit code (128 + signal when a signal ended it), or -1 when there
     // was no child. Harmless when nothing was started.
@@ -37,8 +39,8 @@ private:
     void run(std::string program, std::vector<std::string> arguments, std::string workDir, std::wstring commandLine);
 
     std::thread m_thread;
-    int m_endedFd;           // eventfd, written by run() once the child has ended
-    int m_finishFd;          // eventfd, written by finish(): the final wait begins
+    qx::platform::wake_fd_ct m_ended;   // signalled by run() once the child has ended
+    qx::platform::wake_fd_ct m_finish;  // signalled by finish(): the final wait begins
     std::mutex m_lock;       // guards the fields below
     std::condition_variable m_startedCond;
     bool m_started = false;  // the start attempt is over

@@ -2,13 +2,14 @@
 #include <qx/support/event_log.h>
 
 #include "event_log.h"
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "log_sink.h"
 #include "platform/elevation.h"
 
 namespace {
 
 using namespace qx::support;
+using qx::platform::guarded;
 
 // A report line goes to the event log (when registered) and to the log files.
 void report(const char* line) {
@@ -30,7 +31,7 @@ const char* type_line(elevation_type_et type) {
 }  // namespace
 
 extern "C" QX_VARNEL_API int QXL_CheckProcessElevation(void) {
-    return qx_guarded(0, [] {
+    return guarded(0, [] {
         const int result = is_elevated() ? 1 : 0;
         if (const char* line = type_line(elevation_type())) report(line);
         report(result ? "You are running as Administrator.\r\n\r\n" : "You are not running as Administrator.\r\n\r\n");

@@ -3,7 +3,7 @@
 #include <qx/support/trace.h>
 
 #include "event_log.h"
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "platform/known_folders.h"
 #include "platform/system_log.h"
 #include "utf_convert.h"
@@ -55,12 +55,13 @@ void event_report(unsigned type, std::string_view text) {
 }  // namespace qx::support
 
 using namespace qx::support;
+using qx::platform::guarded;
 
 extern "C" {
 
 QX_VARNEL_API void QXL_EventLogA(uint32_t flags, const char* text) {
     if (!text) return;
-    qx_guarded(0, [&] {
+    guarded(0, [&] {
         event_report(flags, text);
         return 0;
     });
@@ -69,7 +70,7 @@ QX_VARNEL_API void QXL_EventLogA(uint32_t flags, const char* text) {
 
 QX_VARNEL_API void QXL_EventLogW(uint32_t flags, const wchar_t* text) {
     if (!text) return;
-    qx_guarded(0, [&] {
+    guarded(0, [&] {
         event_report(flags, to_utf8(text));
         return 0;
     });

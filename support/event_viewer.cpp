@@ -3,7 +3,7 @@
 #include <qx/support/message_box.h>
 #include <qx/support/process.h>
 
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "platform/file_ops.h"
 
 #include <cerrno>
@@ -12,6 +12,7 @@
 namespace {
 
 using namespace qx::support;
+using qx::platform::guarded;
 
 // Viewers of the system log, first found is started. Fixed paths: a viewer is never looked up on
 // PATH or taken from any other setting a caller could change.
@@ -54,4 +55,4 @@ int show_event_viewer() {
 
 }  // namespace
 
-extern "C" QX_VARNEL_API int QXL_ShowEventViewer(void) { return qx_guarded(0, show_event_viewer); }
+extern "C" QX_VARNEL_API int QXL_ShowEventViewer(void) { return guarded(0, show_event_viewer); }

@@ -4,6 +4,8 @@
 
 #include <qx/support/trace.h>
 
+#include <platform/replace_file.h>
+
 #include <cerrno>
 #include <new>
 
@@ -13,7 +15,7 @@ int fsb_renameNoReplace(const wchar_t* from, const wchar_t* to) noexcept {
         return EINVAL;
     if (!fsb_system_path(from, fromPath) || !fsb_system_path(to, toPath))
         return ENAMETOOLONG;
-    return qx_platform::rename_no_replace(fromPath, toPath);
+    return qx::platform::rename_no_replace(fromPath, toPath);
 }
 
 fsb_file_ct::fsb_file_ct() noexcept : m_file(nullptr) {}

@@ -1,7 +1,7 @@
 // The wsh_ path functions: composition rules over '/'-separated paths.
 #include <qx/support/paths.h>
 
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "path_split.h"
 #include "path_text.h"
 #include "platform/file_ops.h"
@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace qx::support;
+using qx::platform::guarded;
 
 namespace {
 
@@ -152,65 +153,67 @@ wchar_t g_changeExtW[QX_PATH_CHARS], g_absW[QX_PATH_CHARS], g_relativeW[QX_PATH_
 extern "C" {
 
 QX_VARNEL_API const wchar_t* wsh_GetLocalAppDataLowPath(void) {
-    return qx_guarded<const wchar_t*>(nullptr, [] {
+    return guarded<const wchar_t*>(nullptr, [] {
         const std::string home = state_home();
         return into(g_appDataLow, home.empty() ? std::wstring() : from_os<wchar_t>(home + "/low"));
     });
 }
 
 QX_VARNEL_API const char* wsh_getModulePathA(const char* name, const char* ext) {
-    return qx_guarded<const char*>(nullptr, [&] { return into(g_moduleA, module_path(name, ext)); });
+    return guarded<const char*>(nullptr, [&] { return into(g_moduleA, module_path(name, ext)); });
 }
 QX_VARNEL_API const wchar_t* wsh_getModulePathW(const wchar_t* name, const wchar_t* ext) {
-    return qx_guarded<const wchar_t*>(nullptr, [&] { return into(g_moduleW, module_path(name, ext)); });
+    return guarded<const wchar_t*>(nullptr, [&] { return into(g_moduleW, module_path(name, ext)); });
 }
 
 QX_VARNEL_API const char* wsh_getFileNameA(const char* path, int withExtension) {
-    return qx_guarded<const char*>(nullptr, [&] { return path ? into(g_fileNameA, file_name(path, withExtension)) : nullptr; });
+    return guarded<const char*>(nullptr,
+                                [&] { return path ? into(g_fileNameA, file_name(path, withExtension)) : nullptr; });
 }
 QX_VARNEL_API const wchar_t* wsh_getFileNameW(const wchar_t* path, int withExtension) {
-    return qx_guarded<const wchar_t*>(nullptr, [&] { return path ? into(g_fileNameW, file_name(path, withExtension)) : nullptr; });
+    return guarded<const wchar_t*>(nullptr,
+                                   [&] { return path ? into(g_fileNameW, file_name(path, withExtension)) : nullptr; });
 }
 
 QX_VARNEL_API const char* wsh_changeFileExtA(const char* path, const char* ext) {
-    return qx_guarded<const char*>(nullptr, [&] { return path ? into(g_changeExtA, change_ext(path, ext)) : nullptr; });
+    return guarded<const char*>(nullptr, [&] { return path ? into(g_changeExtA, change_ext(path, ext)) : nullptr; });
 }
 QX_VARNEL_API const wchar_t* wsh_changeFileExtW(const wchar_t* path, const wchar_t* ext) {
-    return qx_guarded<const wchar_t*>(nullptr, [&] { return path ? into(g_changeExtW, change_ext(path, ext)) : nullptr; });
+    return guarded<const wchar_t*>(nullptr, [&] { return path ? into(g_changeExtW, change_ext(path, ext)) : nullptr; });
 }
 
 QX_VARNEL_API int wsh_isExistingFileA(const char* path) {
-    return qx_guarded<int>(0, [&] { return path && is_existing_file(path); });
+    return guarded<int>(0, [&] { return path && is_existing_file(path); });
 }
 QX_VARNEL_API int wsh_isExistingFileW(const wchar_t* path) {
-    return qx_guarded<int>(0, [&] { return path && is_existing_file(to_os(path)); });
+    return guarded<int>(0, [&] { return path && is_existing_file(to_os(path)); });
 }
 QX_VARNEL_API int wsh_isDirectoryA(const char* path) {
-    return qx_guarded<int>(0, [&] { return path && is_directory(path); });
+    return guarded<int>(0, [&] { return path && is_directory(path); });
 }
 QX_VARNEL_API int wsh_isDirectoryW(const wchar_t* path) {
-    return qx_guarded<int>(0, [&] { return path && is_directory(to_os(path)); });
+    return guarded<int>(0, [&] { return path && is_directory(to_os(path)); });
 }
 
 QX_VARNEL_API const char* wsh_getAbsPathA(const char* base, const char* path) {
-    return qx_guarded<const char*>(nullptr, [&] { return into(g_absA, abs_path(base, path)); });
+    return guarded<const char*>(nullptr, [&] { return into(g_absA, abs_path(base, path)); });
 }
 QX_VARNEL_API const wchar_t* wsh_getAbsPathW(const wchar_t* base, const wchar_t* path) {
-    return qx_guarded<const wchar_t*>(nullptr, [&] { return into(g_absW, abs_path(base, path)); });
+    return guarded<const wchar_t*>(nullptr, [&] { return into(g_absW, abs_path(base, path)); });
 }
 
 QX_VARNEL_API const char* wsh_getRelativePathA(const char* from, const char* to) {
-    return qx_guarded<const char*>(nullptr, [&] { return to ? into(g_relativeA, relative_path(from, to)) : nullptr; });
+    return guarded<const char*>(nullptr, [&] { return to ? into(g_relativeA, relative_path(from, to)) : nullptr; });
 }
 QX_VARNEL_API const wchar_t* wsh_getRelativePathW(const wchar_t* from, const wchar_t* to) {
-    return qx_guarded<const wchar_t*>(nullptr, [&] { return to ? into(g_relativeW, relative_path(from, to)) : nullptr; });
+    return guarded<const wchar_t*>(nullptr, [&] { return to ? into(g_relativeW, relative_path(from, to)) : nullptr; });
 }
 
 QX_VARNEL_API int wsh_checkFolderA(const char* path, int create) {
-    return qx_guarded<int>(-2, [&] { return check_folder(path, create); });
+    return guarded<int>(-2, [&] { return check_folder(path, create); });
 }
 QX_VARNEL_API int wsh_checkFolderW(const wchar_t* path, int create) {
-    return qx_guarded<int>(-2, [&] { return check_folder(path, create); });
+    return guarded<int>(-2, [&] { return check_folder(path, create); });
 }
 
 }

@@ -4,7 +4,7 @@
 #include <qx/support/trace.h>
 #include <qx/support/version.h>
 
-#include "guarded.h"
+#include <platform/export_guard.h>
 #include "platform/file_source.h"
 #include "platform/known_folders.h"
 #include "platform/user_language.h"
@@ -21,6 +21,7 @@
 #include <string>
 
 using namespace qx::support;
+using qx::platform::guarded;
 
 struct qxl_versionInfo_st {
     std::optional<version_resource_ct> resource;  // empty when the bytes found are not well-formed
@@ -208,26 +209,26 @@ int get_version_info_lcp(const wchar_t* path, wchar_t* buffer) {
 extern "C" {
 
 QX_VARNEL_API qxl_versionInfo_st* QXL_LoadVersionInfo(const wchar_t* path) {
-    return qx_guarded<qxl_versionInfo_st*>(nullptr, [&] { return load(path).release(); });
+    return guarded<qxl_versionInfo_st*>(nullptr, [&] { return load(path).release(); });
 }
 
 QX_VARNEL_API void QXL_FreeVersionInfo(qxl_versionInfo_st* info) { delete info; }
 
 QX_VARNEL_API int QXL_QueryVersionInfo(qxl_versionInfo_st* info, const wchar_t* key, wchar_t* buffer, int size) {
-    return qx_guarded(kDataUnavailable, [&] { return query(info, key, buffer, size); });
+    return guarded(kDataUnavailable, [&] { return query(info, key, buffer, size); });
 }
 
 QX_VARNEL_API int QXL_QueryVersionInfoLCP(qxl_versionInfo_st* info, const wchar_t* key, wchar_t* buffer, int size) {
-    return qx_guarded(kLcpDataUnavailable, [&] { return query_lcp(info, key, buffer, size); });
+    return guarded(kLcpDataUnavailable, [&] { return query_lcp(info, key, buffer, size); });
 }
 
 QX_VARNEL_API int QXL_GetVersionInfo(const wchar_t* path, wchar_t* name, int nameSize, uint16_t productVersion[4],
                                      uint16_t fileVersion[4]) {
-    return qx_guarded(-1, [&] { return get_version_info(path, name, nameSize, productVersion, fileVersion); });
+    return guarded(-1, [&] { return get_version_info(path, name, nameSize, productVersion, fileVersion); });
 }
 
 QX_VARNEL_API int QXL_GetVersionInfoLCP(const wchar_t* path, wchar_t* buffer) {
-    return qx_guarded(-1, [&] { return get_version_info_lcp(path, buffer); });
+    return guarded(-1, [&] { return get_version_info_lcp(path, buffer); });
 }
 
 }

@@ -5,17 +5,13 @@
 #include <qx/image/bitmap.h>
 #include <qx/image/geometry.h>
 
+#include <platform/export_guard.h>
+
 #include <cstdint>
 
 namespace qx::tracker {
 
-template <class R, class Fn> R guarded(R onFailure, Fn&& fn) noexcept {
-    try {
-        return fn();
-    } catch (...) {
-        return onFailure;
-    }
-}
+using qx::platform::guarded;
 
 // A rectangle of some area lying wholly inside a width x height frame (sums in 64 bits).
 inline bool insideFrame(const qx_rect_st& r, int width, int height) {

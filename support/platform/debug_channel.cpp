@@ -4,7 +4,8 @@
 
 #include "../utf_convert.h"
 #include "../scratch_ring.h"
-#include "fd_write.h"
+
+#include <platform/fd_io.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ thread_local bool t_insideCallback = false;  // drops texts a callback sends to 
 void send(const char* text) {
     if (!text || t_insideCallback) return;
     std::lock_guard<std::mutex> hold(g_channel.lock);
-    if (g_channel.fd >= 0) write_all(g_channel.fd, text, std::strlen(text));
+    if (g_channel.fd >= 0) qx::platform::write_all(g_channel.fd, text, std::strlen(text));
     if (g_channel.callback) {
         t_insideCallback = true;
         g_channel.callback(g_channel.context, text);

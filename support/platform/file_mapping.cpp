@@ -10,22 +10,6 @@
 
 namespace qx_platform {
 
-int rename_no_replace(const char* from, const char* to) noexcept {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name as well.
-    if (::link(from, to) != 0)
-        return errno;
-    if (::unlink(from) != 0) {
-        const int error = errno;
-        ::unlink(to);
-        return error;
-    }
-    return 0;
-}
-
 uint32_t mapping_granularity() noexcept {
     static const uint32_t granularity = [] {
         const long page = sysconf(_SC_PAGESIZE);

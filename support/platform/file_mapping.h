@@ -8,10 +8,6 @@
 
 namespace qx_platform {
 
-// Moves the file `from` to the name `to` unless a file of that name exists (the rename does not
-// replace it). 0, or the errno of the failure (EEXIST when `to` exists).
-int rename_no_replace(const char* from, const char* to) noexcept;
-
 // Granularity at which a view may start (the page size), queried once per process.
 uint32_t mapping_granularity() noexcept;
 

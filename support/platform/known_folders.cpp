@@ -1,5 +1,7 @@
 #include "known_folders.h"
 
+#include <platform/program_files.h>
+
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -24,17 +26,11 @@ std::string state_home() {
     return home.empty() ? home : home + "/.local/state";
 }
 
-std::string executable_path() {
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof buffer)) return {};
-    return std::string(buffer, static_cast<std::size_t>(n));
-}
+std::string executable_path() { return qx::platform::executable_path(); }
 
 std::string current_folder() {
-    char buffer[4096];
-    if (!::getcwd(buffer, sizeof buffer)) return {};
-    return std::string(buffer) + "/";
+    const std::string folder = qx::platform::working_folder();
+    return folder.empty() ? folder : folder + "/";
 }
 
 }  // namespace qx::support

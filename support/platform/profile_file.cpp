@@ -1,7 +1,7 @@
 // Settings files on disk: the exported private-profile functions over profile_document_ct.
 #include <qx/support/profile.h>
 
-#include "../guarded.h"
+#include <platform/export_guard.h>
 #include "../profile_document.h"
 #include "../scratch_ring.h"
 #include "../utf_convert.h"
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace qx::support;
+using qx::platform::guarded;
 
 namespace {
 
@@ -134,7 +135,7 @@ extern "C" {
 
 QX_VARNEL_API uint32_t QXL_GetProfileStringA(const char* section, const char* key, const char* defaultValue,
                                              char* out, uint32_t outChars, const char* path) {
-    return qx_guarded<uint32_t>(uint32_t{0}, [&]() -> uint32_t {
+    return guarded<uint32_t>(uint32_t{0}, [&]() -> uint32_t {
         if (!out || outChars == 0) return 0;
         const std::optional<std::string> value = lookup(section, key, path);
         return static_cast<uint32_t>(
@@ -145,7 +146,7 @@ QX_VARNEL_API uint32_t QXL_GetProfileStringA(const char* section, const char* ke
 QX_VARNEL_API uint32_t QXL_GetProfileStringW(const wchar_t* section, const wchar_t* key,
                                              const wchar_t* defaultValue, wchar_t* out, uint32_t outChars,
                                              const wchar_t* path) {
-    return qx_guarded<uint32_t>(uint32_t{0}, [&]() -> uint32_t {
+    return guarded<uint32_t>(uint32_t{0}, [&]() -> uint32_t {
         if (!out || outChars == 0) return 0;
         const std::optional<std::string> value =
             section && key && path ? lookup(to_utf8(section).c_str(), to_utf8(key).c_str(), to_utf8(path).c_str())
@@ -156,7 +157,7 @@ QX_VARNEL_API uint32_t QXL_GetProfileStringW(const wchar_t* section, const wchar
 }
 
 QX_VARNEL_API int32_t QXL_GetProfileIntA(const char* section, const char* key, int32_t defaultValue, const char* path) {
-    return qx_guarded<int32_t>(defaultValue, [&]() -> int32_t {
+    return guarded<int32_t>(defaultValue, [&]() -> int32_t {
         const std::optional<std::string> value = lookup(section, key, path);
         return value ? parse_int(*value) : defaultValue;
     });
@@ -164,21 +165,19 @@ QX_VARNEL_API int32_t QXL_GetProfileIntA(const char* section, const char* key, i
 
 QX_VARNEL_API int32_t QXL_GetProfileIntW(const wchar_t* section, const wchar_t* key, int32_t defaultValue,
                                          const wchar_t* path) {
-    return qx_guarded<int32_t>(defaultValue, [&]() -> int32_t {
+    return guarded<int32_t>(defaultValue, [&]() -> int32_t {
         if (!section || !key || !path) return defaultValue;
         return QXL_GetProfileIntA(to_utf8(section).c_str(), to_utf8(key).c_str(), defaultValue, to_utf8(path).c_str());
     });
 }
 
 QX_VARNEL_API int QXL_WriteProfileStringA(const char* section, const char* key, const char* value, const char* path) {
-    return qx_guarded<int>(0, [&]() -> int {
-        return write_entry(section, key, value, path);
-    });
+    return guarded<int>(0, [&]() -> int { return write_entry(section, key, value, path); });
 }
 
 QX_VARNEL_API int QXL_WriteProfileStringW(const wchar_t* section, const wchar_t* key, const wchar_t* value,
                                           const wchar_t* path) {
-    return qx_guarded<int>(0, [&]() -> int {
+    return guarded<int>(0, [&]() -> int {
         if (!section || !path) {
             errno = EINVAL;
             return 0;

@@ -3,7 +3,7 @@
 #include <qx/support/paths.h>
 #include <qx/support/process.h>
 
-#include "../guarded.h"
+#include <platform/export_guard.h>
 #include "../path_text.h"
 #include "file_ops.h"
 
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace qx::support;
+using qx::platform::guarded;
 
 namespace {
 
@@ -96,7 +97,7 @@ extern "C" {
 QX_VARNEL_API const wchar_t* wsh_getOpenFileName(void* /*owner*/, const wchar_t* file, const wchar_t* folder,
                                                  const wchar_t* filter, const wchar_t* title,
                                                  const wchar_t* defExt) {
-    return qx_guarded<const wchar_t*>(nullptr, [&] { return open_file_name(file, folder, filter, title, defExt); });
+    return guarded<const wchar_t*>(nullptr, [&] { return open_file_name(file, folder, filter, title, defExt); });
 }
 
 QX_VARNEL_API int wsh_execute(const wchar_t* path, void* /*owner*/, int /*showNormal*/, int /*waitIdle*/) {

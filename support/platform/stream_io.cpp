@@ -1,5 +1,7 @@
 #include "stream_io.h"
 
+#include <platform/fd_io.h>
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -51,15 +53,8 @@ io_result_st io_writeAll(int fd, const void* data, std::size_t size) {
 }
 
 io_result_st io_readAll(int fd, void* data, std::size_t size) {
-    auto* bytes = static_cast<unsigned char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const long got = io_readSome(fd, bytes + done, size - done);
-        if (got < 0) return {done, static_cast<int>(-got)};
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return {done, 0};
+    const qx::platform::transfer_st read = qx::platform::read_all(fd, data, size);
+    return {read.done, read.error};
 }
 
 long io_readSome(int fd, void* data, std::size_t size) {

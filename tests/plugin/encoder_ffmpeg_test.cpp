@@ -5,6 +5,8 @@
 #include <qx/support/text_convert.h>
 #include <qx_test/test_env.h>
 
+#include <platform/ffmpeg_program.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,13 +161,13 @@ TEST(EncoderFFmpeg, ChildThatCannotRunFailsAtOnce) {
         EXPECT_EQ(child_processes(), 0) << f.name;
     }
 
-    // No program to start at all.
+    // No program to start at all: PATH leads nowhere.
     ASSERT_NE(std::getenv("PATH"), nullptr);
     ASSERT_NE(std::getenv("QX_FFMPEG"), nullptr) << "run through ctest, which names the ffmpeg program";
     const std::string path = std::getenv("PATH");
     const std::string ffmpeg = std::getenv("QX_FFMPEG");
     ::setenv("PATH", (dir + "/nowhere").c_str(), 1);
-    ::setenv("QX_FFMPEG", (dir + "/nowhere/ffmpeg").c_str(), 1);
+    ::unsetenv("QX_FFMPEG");
     auto e = new_encoder();
     const auto start = clock_type::now();
     EXPECT_EQ(e->OpenEx(wide(dir + "/b.mp4").c_str(), kHostLine), -2);
@@ -176,6 +178,32 @@ TEST(EncoderFFmpeg, ChildThatCannotRunFailsAtOnce) {
     EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& l) {
         return l.find("): EncodingThread() CreateProcess() failed:") != std::string::npos;
     }));
+    EXPECT_EQ(child_processes(), 0);
+}
+
+// The encoder follows the suite's one look-up of the program: QX_FFMPEG naming no executable file
+// is an error even with a working ffmpeg on PATH, and a program it names is the one started.
+TEST(EncoderFFmpeg, FollowsTheSuitesLookUpOfTheProgram) {
+    const std::string dir = make_temp_dir("lookup");
+    ASSERT_NE(std::getenv("QX_FFMPEG"), nullptr) << "run through ctest, which names the ffmpeg program";
+    const std::string ffmpeg = std::getenv("QX_FFMPEG");
+    const std::string missing = dir + "/missing/ffmpeg";
+    for (const std::string& named : {missing, ffmpeg}) {
+        ::setenv("QX_FFMPEG", named.c_str(), 1);
+        const bool usable = qx::platform::find_ffmpeg_program().usable;
+        EXPECT_EQ(usable, named == ffmpeg) << named;
+        const std::string out = dir + "/" + std::to_string(usable) + ".mp4";
+        auto e = new_encoder();
+        EXPECT_EQ(e->OpenEx(wide(out).c_str(), kHostLine), usable ? 0 : -2) << named;
+        if (usable) {
+            add_frames(*e, 5);
+            EXPECT_EQ(e->Save(nullptr, nullptr), 0);
+            EXPECT_TRUE(fs::exists(out));
+        }
+        EXPECT_EQ(child_processes(), 0) << named;
+    }
+    ::setenv("QX_FFMPEG", ffmpeg.c_str(), 1);
+    EXPECT_TRUE(log_lines(" - AppPath: " + missing).empty()) << "no start of a program QX_FFMPEG does not name";
 }
 
 // The child connects and then gives up (an encoder it does not know): frames fail, never SIGPIPE,

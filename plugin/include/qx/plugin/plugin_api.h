@@ -112,9 +112,10 @@ QX_MOVARA_API int Encoder_Open(void* encoder, const wchar_t* path, const struct 
  * `ffmpeg` command line, which must hold "-s WxH", "-pix_fmt bgr24" or "-pix_fmt bgra" and, behind
  * that, "-i <input>": the line is split by the Windows quoting rules, the input is replaced by the
  * encoder's pipe and the output path added as an argument of its own. The program is `ffmpeg`
- * beside the host executable, else $QX_FFMPEG, else on PATH. 0 once the child is connected;
- * 0xC0010016 null path; -1 a line that lacks one of these, or no pipe; -2 the child could not
- * start, ended or did not connect (returns within a bounded time in every case). */
+ * beside the host executable, else $QX_FFMPEG (which must then name an executable file), else
+ * `ffmpeg` on PATH. 0 once the child is connected; 0xC0010016 null path; -1 a line that lacks one
+ * of these, or no pipe; -2 the child could not start (QX_FFMPEG naming no executable file
+ * included), ended or did not connect (returns within a bounded time in every case). */
 QX_MOVARA_API int Encoder_OpenEx(void* encoder, const wchar_t* path, const wchar_t* commandLine);
 /* Appends the dummy frames of the settings file ("<host executable>.ini", [FFmpeg] DummyFrames,
  * 8 by default), ends the child's input, gives the child [FFmpeg] FinishWaitMs (60000 by default)
