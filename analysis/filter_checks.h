@@ -3,7 +3,7 @@
 
 #include <qx/image/bitmap.h>
 
-#include "../image/bitmap_internal.h"
+#include "image/bitmap_internal.h"
 
 namespace qx::analysis {
 

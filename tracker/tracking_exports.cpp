@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "tracker_state.h"
+#include "cb_tracking.h"
 #include "export_checks.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <qx/support/command_line.h>
 
-#include "../utf_convert.h"
+#include "utf_convert.h"
 
 #include <new>
 

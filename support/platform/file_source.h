@@ -1,7 +1,7 @@
 // A regular file opened for bounded reads (see byte_source.h).
 #pragma once
 
-#include "../byte_source.h"
+#include "byte_source.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "ipc_dir.h"
 
 #include "known_folders.h"
-#include "../utf_convert.h"
+#include "utf_convert.h"
 
 #include <qx/support/strings.h>
 #include <qx/support/trace.h>

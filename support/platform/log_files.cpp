@@ -1,6 +1,6 @@
 #include "log_files.h"
 
-#include "../path_split.h"
+#include "path_split.h"
 #include "known_folders.h"
 
 #include <cerrno>

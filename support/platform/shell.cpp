@@ -4,7 +4,7 @@
 #include <qx/support/process.h>
 
 #include <platform/export_guard.h>
-#include "../path_text.h"
+#include "path_text.h"
 #include "file_ops.h"
 
 #include <cerrno>

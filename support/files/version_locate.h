@@ -3,7 +3,7 @@
 // our own libraries and programs carry in the same format.
 #pragma once
 
-#include "byte_source.h"
+#include "platform/byte_source.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include <qx/support/fsb_file.h>
 
-#include "fsb_mm_file.h"
+#include "mm_file.h"
 
 #include <qx/support/trace.h>
 

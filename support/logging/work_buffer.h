@@ -3,7 +3,7 @@
 // writer's own buffer cannot. Nested uses (a guard's name, then its line) take the next level.
 #pragma once
 
-#include "scratch_ring.h"
+#include "text/scratch_ring.h"
 
 namespace qx::support {
 

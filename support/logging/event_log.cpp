@@ -6,7 +6,7 @@
 #include <platform/export_guard.h>
 #include "platform/known_folders.h"
 #include "platform/system_log.h"
-#include "utf_convert.h"
+#include "platform/utf_convert.h"
 
 #include <atomic>
 #include <string>

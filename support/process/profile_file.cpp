@@ -2,9 +2,9 @@
 #include <qx/support/profile.h>
 
 #include <platform/export_guard.h>
-#include "../profile_document.h"
-#include "../scratch_ring.h"
-#include "../utf_convert.h"
+#include "profile_document.h"
+#include "text/scratch_ring.h"
+#include "platform/utf_convert.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <qx/support/trace.h>
 
 #include "log_sink.h"
-#include "scratch_ring.h"
+#include "text/scratch_ring.h"
 #include "work_buffer.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include <qx/support/strings.h>
 
 #include "scratch_ring.h"
-#include "utf_convert.h"
+#include "platform/utf_convert.h"
 
 #include <cstring>
 

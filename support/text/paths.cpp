@@ -2,8 +2,8 @@
 #include <qx/support/paths.h>
 
 #include <platform/export_guard.h>
-#include "path_split.h"
-#include "path_text.h"
+#include "platform/path_split.h"
+#include "platform/path_text.h"
 #include "platform/file_ops.h"
 #include "platform/known_folders.h"
 

@@ -1,7 +1,7 @@
 // The log flags and the two outputs of the Log family (standard output, debug channel).
 #pragma once
 
-#include "utf_convert.h"
+#include "platform/utf_convert.h"
 
 #include <cstdint>
 #include <cwchar>

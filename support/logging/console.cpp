@@ -4,8 +4,8 @@
 #include <qx/support/locale.h>
 #include <qx/support/trace.h>
 
-#include "../log_output.h"
-#include "../utf_convert.h"
+#include "log_output.h"
+#include "platform/utf_convert.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "fsb_mm_file.h"
+#include "mm_file.h"
 
-#include "utf_convert.h"
+#include "platform/utf_convert.h"
 
 #include <qx/support/errors.h>
 #include <qx/support/fsb_file.h>

@@ -2,8 +2,8 @@
 
 #include <qx/support/debug_channel.h>
 
-#include "../utf_convert.h"
-#include "../scratch_ring.h"
+#include "platform/utf_convert.h"
+#include "text/scratch_ring.h"
 
 #include <platform/fd_io.h>
 

@@ -8,7 +8,7 @@
 #include "platform/file_source.h"
 #include "platform/known_folders.h"
 #include "platform/user_language.h"
-#include "utf_convert.h"
+#include "platform/utf_convert.h"
 #include "version_locate.h"
 #include "version_numbers.h"
 #include "version_resource.h"

@@ -2,9 +2,9 @@
 // reverse order at unload (the unload report goes out while the logs are still open).
 #include <qx/support/locale.h>
 
-#include "event_log.h"
-#include "log_sink.h"
-#include "platform/debug_channel.h"
+#include "logging/event_log.h"
+#include "logging/log_sink.h"
+#include "logging/debug_channel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <qx/support/trace.h>
 
 #include "log_output.h"
-#include "scratch_ring.h"
+#include "text/scratch_ring.h"
 #include "work_buffer.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 #include <qx/support/paths.h>
 #include <qx/support/whole_file.h>
 
-#include "../utf_convert.h"
+#include "platform/utf_convert.h"
 
 #include <platform/replace_file.h>
 

@@ -7,7 +7,7 @@
 #include "log_output.h"
 #include "platform/known_folders.h"
 #include "platform/log_files.h"
-#include "utf_convert.h"
+#include "platform/utf_convert.h"
 
 #include <cerrno>
 #include <cstdio>

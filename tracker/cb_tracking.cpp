@@ -1,4 +1,4 @@
-#include "tracker_state.h"
+#include "cb_tracking.h"
 
 #include <qx/image/convert.h>
 #include <qx/image/copy_resize.h>
