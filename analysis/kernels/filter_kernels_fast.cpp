@@ -210,7 +210,6 @@ QX_KERNEL void conv3x3Row(const float* above, const float* row, const float* bel
         conv3x3<uint16_t>(above, row, below, out, width, kernel);
 }
 
-#ifdef QX_KERNEL_CLONES
 namespace {
 bool hasFma() {
     static const bool has = [] {
@@ -220,14 +219,11 @@ bool hasFma() {
     return has;
 }
 }  // namespace
-#endif
 
-QX_KERNEL void gauss7Bytes(const uint8_t* const* rows, int count, float* const* blurred, uint8_t* const* out,
-                           int width, const Gauss7Kernel& kernel) {
-#ifdef QX_KERNEL_CLONES
+QX_KERNEL void gauss7Bytes(const uint8_t* const* rows, int count, float* const* blurred, uint8_t* const* out, int width,
+                           const Gauss7Kernel& kernel) {
     if (kernel.byteFloatPath && kernel.maxValue == 255 && hasFma())
         return avx2::gauss7Bytes(rows, count, blurred, out, width, kernel);
-#endif
     for (int r = 0; r < count; ++r) {
         gaussFloats<uint8_t, float>(rows + r, blurred[r], width, kernel);
         const float* taps[7];
