@@ -20,15 +20,11 @@ const KernelPair& kernelsOf(GradientOperator op) {
     return op == GradientOperator::sobel ? kSobel : op == GradientOperator::prewitt ? kPrewitt : kRoberts;
 }
 
-int32_t sampleAt(const uint8_t* row, int i, int bytes) {
-    return bytes == 1 ? row[i] : loadSample<uint16_t>(row, i);
-}
-
 void sums(const KernelPair& k, const uint8_t* const rows[3], int x, int bytes, int32_t& gx, int32_t& gy) {
     gx = gy = 0;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
-            const int32_t p = sampleAt(rows[r], x + c - 1, bytes);
+            const auto p = static_cast<int32_t>(sampleAt(rows[r], x + c - 1, bytes));
             gx += k.x[r * 3 + c] * p;
             gy += k.y[r * 3 + c] * p;
         }

@@ -5,20 +5,6 @@
 #include "sample_access.h"
 
 namespace qx::analysis::scalar {
-namespace {
-
-uint32_t sampleAt(const uint8_t* row, int i, int bytes) {
-    return bytes == 1 ? row[i] : loadSample<uint16_t>(row, i);
-}
-
-void storeAt(uint8_t* row, int i, int bytes, uint32_t v) {
-    if (bytes == 1)
-        row[i] = static_cast<uint8_t>(v);
-    else
-        storeSample<uint16_t>(row, i, static_cast<uint16_t>(v));
-}
-
-}  // namespace
 
 void samplesToFloats(const uint8_t* row, float* out, int count, int bytes) {
     for (int i = 0; i < count; ++i) out[i] = static_cast<float>(sampleAt(row, i, bytes));

@@ -18,4 +18,14 @@ template <class T> inline void storeSample(uint8_t* row, ptrdiff_t i, T v) {
     std::memcpy(row + i * static_cast<ptrdiff_t>(sizeof(T)), &v, sizeof(T));
 }
 
+// The same for a depth known only at run time (1 or 2 bytes a sample), as the scalar twins take it.
+inline uint32_t sampleAt(const uint8_t* row, ptrdiff_t i, int bytes) {
+    return bytes == 1 ? row[i] : loadSample<uint16_t>(row, i);
+}
+
+inline void storeAt(uint8_t* row, ptrdiff_t i, int bytes, uint32_t v) {
+    if (bytes == 1) row[i] = static_cast<uint8_t>(v);
+    else storeSample<uint16_t>(row, i, static_cast<uint16_t>(v));
+}
+
 }  // namespace qx::analysis

@@ -6,20 +6,6 @@
 #include "tone_kernels.h"
 
 namespace qx::analysis::scalar {
-namespace {
-
-uint32_t sampleAt(const uint8_t* row, int i, int bytes) {
-    return bytes == 1 ? row[i] : loadSample<uint16_t>(row, i);
-}
-
-void storeAt(uint8_t* row, int i, int bytes, uint32_t v) {
-    if (bytes == 1)
-        row[i] = static_cast<uint8_t>(v);
-    else
-        storeSample<uint16_t>(row, i, static_cast<uint16_t>(v));
-}
-
-}  // namespace
 
 void histogram(const uint8_t* data, ptrdiff_t stride, int width, int height, int bytes, uint32_t mask, uint32_t* hist) {
     for (int y = 0; y < height; ++y)
