@@ -92,14 +92,9 @@ int ipc_bitmap_ct::ipcReadFrom(void* handle) {
     return guarded<int>(QX_IMG_ERR_NOMEM, [&] {
         handle_channel_ct channel(handle);
         const record_receipt_st receipt = record_receiveInto(channel, *this);
-        switch (receipt.outcome) {
-            case receipt_et::refused: return static_cast<int>(QX_BMP_IPC_REFUSED);
-            case receipt_et::noMemory: return static_cast<int>(QX_IMG_ERR_NOMEM);
-            case receipt_et::cannotTake: return kRecordHeaderBytes;
-            case receipt_et::headerCut:
-                return static_cast<int>(static_cast<std::int64_t>(receipt.headerBytes) - receipt.recordBytes);
-            case receipt_et::taken: break;
-        }
+        if (const int refusal = record_refusal(receipt)) return refusal;
+        if (receipt.outcome == receipt_et::headerCut)
+            return static_cast<int>(static_cast<std::int64_t>(receipt.headerBytes) - receipt.recordBytes);
         return static_cast<int>(kRecordHeaderBytes + receipt.pixelBytes - receipt.recordBytes);
     });
 }

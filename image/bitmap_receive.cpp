@@ -41,4 +41,15 @@ record_receipt_st record_receiveInto(record_channel_it& channel, qx_bitmap_ct& o
     return receipt;
 }
 
+int record_refusal(const record_receipt_st& receipt) {
+    switch (receipt.outcome) {
+        case receipt_et::refused: return QX_BMP_IPC_REFUSED;
+        case receipt_et::noMemory: return QX_IMG_ERR_NOMEM;
+        case receipt_et::cannotTake: return kRecordHeaderBytes;
+        case receipt_et::headerCut:
+        case receipt_et::taken: break;
+    }
+    return 0;
+}
+
 }  // namespace qx::image

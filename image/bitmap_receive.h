@@ -28,4 +28,9 @@ struct record_receipt_st {
 // attached descriptor of another layout is replaced by a buffer of the object's own.
 record_receipt_st record_receiveInto(record_channel_it& channel, qx_bitmap_ct& object);
 
+// What both forms return for a receipt that read no pixels because the record was refused, found
+// no memory or cannot be taken (QX_BMP_IPC_REFUSED, QX_IMG_ERR_NOMEM, 12); 0 for a cut header and
+// for pixels taken, whose results each form gives in its own terms.
+int record_refusal(const record_receipt_st& receipt);
+
 }  // namespace qx::image

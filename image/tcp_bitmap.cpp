@@ -58,14 +58,10 @@ int tcp_bitmap_ct::tcpReadFrom(tcp_socket_ct& socket) {
     return guarded<int>(QX_IMG_ERR_NOMEM, [&] {
         socket_channel_ct channel(socket);
         const record_receipt_st receipt = record_receiveInto(channel, *this);
-        switch (receipt.outcome) {
-            case receipt_et::refused: return static_cast<int>(QX_BMP_IPC_REFUSED);
-            case receipt_et::noMemory: return static_cast<int>(QX_IMG_ERR_NOMEM);
-            case receipt_et::cannotTake: return kRecordHeaderBytes;
-            case receipt_et::headerCut:
-                if (receipt.headerBytes == 0) return channel.end();  // nothing of a new record came
-                return static_cast<int>(receipt.headerBytes) - kRecordHeaderBytes;
-            case receipt_et::taken: break;
+        if (const int refusal = record_refusal(receipt)) return refusal;
+        if (receipt.outcome == receipt_et::headerCut) {
+            if (receipt.headerBytes == 0) return channel.end();  // nothing of a new record came
+            return static_cast<int>(receipt.headerBytes) - kRecordHeaderBytes;
         }
         const std::int64_t got = kRecordHeaderBytes + receipt.pixelBytes;
         return static_cast<int>(got == receipt.recordBytes ? got : got - receipt.recordBytes);
