@@ -14,18 +14,12 @@
 #include <vector>
 
 using qx_test::forked_child_ct;
+using qx_test::user_log_ct;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr std::uint32_t kGenerousMs = 10000;
-
-class user_log_ct {
-public:
-    user_log_ct() { QXL_SetUserLog(L"pipe-test.log"); }
-    ~user_log_ct() { QXL_SetUserLog(nullptr); }
-    std::string text() const { return qx_test::read_file("pipe-test.log"); }
-};
 
 std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -34,7 +28,7 @@ std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 TEST(IpcPipe, NamesAndTheSingleServer) {
-    user_log_ct log;
+    user_log_ct log("pipe-test.log");
     ipc_pipe_ct first, second;
     ASSERT_EQ(first.create(L"frames"), 1);
     EXPECT_STREQ(first.getName(), L"\\\\.\\pipe\\qx-frames");

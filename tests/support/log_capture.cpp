@@ -1,12 +1,15 @@
 #include "log_capture.h"
 
 #include <qx/support/debug_channel.h>
+#include <qx/support/text_convert.h>
+#include <qx/support/trace.h>
 
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <utility>
 
 namespace qx_test {
 
@@ -66,5 +69,11 @@ std::string read_file(const std::string& path) {
     all << in.rdbuf();
     return all.str();
 }
+
+user_log_ct::user_log_ct(std::string path) : m_path(std::move(path)) {
+    QXL_SetUserLog(qx::support::to_wide(m_path.c_str()).c_str());
+}
+
+user_log_ct::~user_log_ct() { QXL_SetUserLog(nullptr); }
 
 }  // namespace qx_test

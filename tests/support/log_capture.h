@@ -39,4 +39,16 @@ private:
 // Whole content of a file, empty when it cannot be read.
 std::string read_file(const std::string& path);
 
+// Sends the user log to `path` (relative: in the test's working folder) while it lives, so that a
+// test reads the log lines of the calls it made.
+class user_log_ct {
+public:
+    explicit user_log_ct(std::string path);
+    ~user_log_ct();
+    std::string text() const { return read_file(m_path); }
+
+private:
+    std::string m_path;
+};
+
 }  // namespace qx_test

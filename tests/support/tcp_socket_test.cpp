@@ -18,22 +18,12 @@
 #include <unistd.h>
 
 using qx_test::forked_child_ct;
+using qx_test::user_log_ct;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr std::uint32_t kGenerousMs = 10000;
-
-// Log lines of the calls made while it lives.
-class user_log_ct {
-public:
-    user_log_ct() : m_path("tcp-test.log") { QXL_SetUserLog(L"tcp-test.log"); }
-    ~user_log_ct() { QXL_SetUserLog(nullptr); }
-    std::string text() const { return qx_test::read_file(m_path); }
-
-private:
-    std::string m_path;
-};
 
 // A port nobody listens on: bound once, then given back.
 std::uint16_t free_port() {
@@ -66,7 +56,7 @@ void reset_and_close(int fd) {
 }  // namespace
 
 TEST(TcpServer, ListensOnLoopbackUnlessAskedForAllInterfaces) {
-    user_log_ct log;
+    user_log_ct log("tcp-test.log");
     tcp_server_ct server;
     ASSERT_EQ(server.listen(0), 0);
     ASSERT_TRUE(server.isListening());
@@ -90,7 +80,7 @@ TEST(TcpServer, ListensOnLoopbackUnlessAskedForAllInterfaces) {
 }
 
 TEST(TcpServer, AcceptTimesOutWithTheWaitInTheLog) {
-    user_log_ct log;
+    user_log_ct log("tcp-test.log");
     tcp_server_ct server;
     ASSERT_EQ(server.listen(0), 0);
     tcp_socket_ct client;
@@ -102,7 +92,7 @@ TEST(TcpServer, AcceptTimesOutWithTheWaitInTheLog) {
 }
 
 TEST(TcpSocket, ConnectFailuresAreResults) {
-    user_log_ct log;
+    user_log_ct log("tcp-test.log");
     tcp_socket_ct client;
     const std::uint16_t port = free_port();
     EXPECT_EQ(client.connect("127.0.0.1", port), -1);
