@@ -240,8 +240,7 @@ int EncoderFFmpeg::AddFrame(void*, void* image, void*) {
     // A frame without an image repeats the last one, converted or not.
     if (image && m_converts) {
         const int status = m_transcoder.Transcoding(static_cast<unsigned char*>(image), true);
-        if (status < 0)
-            return static_cast<int>(0xC0000000u | (static_cast<uint32_t>(status) & 0xFu) << 16);
+        if (status < 0) return qx_codecStatus(status, 0);  // the transcoder's code in the subject nibble
         image = m_transcoder.GetImageBuffer();
     }
     if (!m_pipe.isConnected()) return 0;

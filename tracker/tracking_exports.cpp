@@ -17,6 +17,10 @@ using qx::tracker::guarded;
 using qx::tracker::insideFrame;
 using qx::tracker::usable;
 
+// QX_DetectTarget's refusals after the bitmap's own.
+constexpr int kNullPoint = -11;
+constexpr int kNullOutput = -12;
+
 // A failing Init destroys the tracker it was given, so that `t = Init(t, ...)` never leaks:
 // `owned` takes it over first and releases it only on success.
 qx_CBTracking_ct* trackingInit(const char* name, qx_CBTracking_ct* tracker, const qx_bitmap_st* src,
@@ -133,8 +137,8 @@ QX_PURSEK_API int QX_V3_TrackingGetResult(const qx_CBTracking_ct* tracker, qx_tr
 QX_PURSEK_API int QX_DetectTarget(const qx_bitmap_st* src, const qx_point_st* point, qx_rect_st* output) {
     const int status = QX_BMP_Verify(src);
     if (status < 0) return status;
-    if (!point) return -11;
-    if (!output) return -12;
+    if (!point) return kNullPoint;
+    if (!output) return kNullOutput;
     constexpr int kHalf = 40;  // a first guess: 80 x 80 pixels around the point
     *output = {clampToInt(int64_t{point->x} - kHalf), clampToInt(int64_t{point->y} - kHalf), 2 * kHalf, 2 * kHalf};
     return 0;

@@ -19,6 +19,7 @@ constexpr const wchar_t* kNoNamespace = L"Global";
 constexpr const wchar_t* kAdministratorsOnly = L"D:(A;;GA;;;BA)";
 // The namespace is held as an object of this kind; its name never collides with tagged objects.
 constexpr const wchar_t* kNamespaceTag = L".namespace";
+constexpr int kNullObject = -459;  // QXL_MakeObjectName without an object to name
 
 // What a namespace's shared file holds: nothing but its existence.
 struct namespace_state_st {
@@ -96,7 +97,7 @@ ipc_PNS_ct* QXL_CheckNamespace(void) {
 }
 
 int QXL_MakeObjectName(ipc_object_ct* object, const wchar_t* part1, const wchar_t* part2, const wchar_t* part3) {
-    if (!object) return -459;
+    if (!object) return kNullObject;
     if (!part2 || !*part2) return 0;
     std::wstring name = process_namespace().getName();
     name += L"\\";
