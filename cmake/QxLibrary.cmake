@@ -9,9 +9,8 @@ target_include_directories(qx_platform INTERFACE ${PROJECT_SOURCE_DIR}/support/p
 
 function(qx_add_library name)
     add_library(${name} SHARED)
-    string(TOUPPER ${name} upper)
-    target_compile_definitions(${name} PRIVATE QX_BUILDING_${upper})
-    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+        INSTALL_RPATH "$ORIGIN")
     target_link_libraries(${name} PRIVATE qx_platform Threads::Threads)
     install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
     set_property(GLOBAL APPEND PROPERTY QX_LIBRARIES ${name})
