@@ -14,7 +14,9 @@ trap 'rm -rf "$prefix"' EXIT
 "$cmake" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_ERROR_ON_ABSOLUTE_INSTALL_DESTINATION=ON \
     -P "$build/cmake_install.cmake" >/dev/null
 
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+pc=$(find "$prefix" -name varnel.pc)
+[ -n "$pc" ] || { echo "install_consumer: no varnel.pc under $prefix" >&2; exit 1; }
+export PKG_CONFIG_PATH="${pc%/*}"
 for lib in varnel tessaly movara pursek; do
     for dir in $(pkg-config --variable=includedir $lib) $(pkg-config --variable=libdir $lib); do
         case $dir in
@@ -22,6 +24,24 @@ for lib in varnel tessaly movara pursek; do
             *) echo "install_consumer: $lib.pc names $dir, outside $prefix" >&2; exit 1 ;;
         esac
     done
+done
+
+# Every installed program and library finds the libraries through its run path, relative to
+# itself, whatever the library folder is called (lib, lib64, lib/x86_64-linux-gnu).
+libdir=$(cd "$(pkg-config --variable=libdir varnel)" && pwd -P)
+find "$prefix" -type f \( -perm -u+x -o -name '*.so*' \) | while read -r file; do
+    runpath=$(readelf -d "$file" 2>/dev/null | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')
+    [ -n "$runpath" ] || continue
+    origin=$(dirname "$file")
+    found=no
+    for entry in $(echo "$runpath" | tr ':' ' '); do
+        dir=$(echo "$entry" | sed "s|\$ORIGIN|$origin|; s|\${ORIGIN}|$origin|")
+        [ -d "$dir" ] && [ "$(cd "$dir" && pwd -P)" = "$libdir" ] && found=yes
+    done
+    if [ $found = no ]; then
+        echo "install_consumer: the run path of $file ($runpath) does not lead to $libdir" >&2
+        exit 1
+    fi
 done
 
 # shellcheck disable=SC2046 # pkg-config's output is a list of flags
