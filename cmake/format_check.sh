@@ -6,9 +6,11 @@
 set -eu
 cd "$(dirname "$0")/.."
 base=${1:-$(git merge-base HEAD main 2>/dev/null || git merge-base HEAD origin/main)}
-changes=$(git clang-format-14 --binary clang-format-14 --diff --extensions c,cpp,h,inc "$base" --)
+# Renames are followed, so a moved file is checked only where its lines changed.
+changes=$(git diff -M -U0 --no-color "$base" -- '*.c' '*.cpp' '*.h' '*.inc' |
+    clang-format-diff-14 -p1 -binary clang-format-14)
 case $changes in
-    "" | "no modified files to format" | "clang-format did not modify any files")
+    "")
         echo "format-check: the lines changed since $base follow .clang-format"
         ;;
     *)
