@@ -73,23 +73,24 @@ void Report::print_tracker(std::FILE* out, const std::string& method) const {
 void Report::print_tool(std::FILE* out) const {
     if (m_tool.empty()) return;
     std::fprintf(out, "\n== tool: qx-redact end to end (cover = cover_* columns when present, else x,y,w,h)\n");
-    const char* row = "%-24s %6s %8s %8s %8s %6s %9s %6s %7s %4s %7s\n";
-    std::fprintf(out, row, "target", "frames", "coverage", "cov>=.95", "success", "leaks", "uncertain", "lost",
-                 "missing", "exit", "seconds");
+    const char* row = "%-24s %6s %8s %8s %9s %8s %6s %9s %6s %7s %4s %7s\n";
+    std::fprintf(out, row, "target", "frames", "coverage", "cov>=.95", "cover/box", "success", "leaks", "uncertain",
+                 "lost", "missing", "exit", "seconds");
     int frames = 0, leaks = 0, uncertain = 0, lost = 0, missing = 0;
-    double coverage = 0, covered = 0, successes = 0;
+    double coverage = 0, covered = 0, ratio = 0, successes = 0;
     for (const auto& l : m_tool) {
         const ToolScore& s = l.score;
         if (!s.error.empty()) {
             std::fprintf(out, "%-24s failed: %s\n", l.target.c_str(), s.error.c_str());
             continue;
         }
-        std::fprintf(out, "%-24s %6d %8.3f %8.3f %8.3f %6d %9d %6d %7d %4d %7.1f\n", l.target.c_str(), s.frames,
-                     s.meanCoverage, s.covered95, s.success, s.silentLeaks, s.uncertain, s.lost, s.missing,
-                     s.exitCode, s.seconds);
+        std::fprintf(out, "%-24s %6d %8.3f %8.3f %9.2f %8.3f %6d %9d %6d %7d %4d %7.1f\n", l.target.c_str(), s.frames,
+                     s.meanCoverage, s.covered95, s.coverRatio, s.success, s.silentLeaks, s.uncertain, s.lost,
+                     s.missing, s.exitCode, s.seconds);
         frames += s.frames;
         coverage += s.meanCoverage * s.frames;
         covered += s.covered95 * s.frames;
+        ratio += s.coverRatio * s.frames;
         successes += s.success * s.frames;
         leaks += s.silentLeaks;
         uncertain += s.uncertain;
@@ -97,8 +98,8 @@ void Report::print_tool(std::FILE* out) const {
         missing += s.missing;
     }
     if (frames > 0) {
-        std::fprintf(out, "%-24s %6d %8.3f %8.3f %8.3f %6d %9d %6d %7d\n", "all", frames, coverage / frames,
-                     covered / frames, successes / frames, leaks, uncertain, lost, missing);
+        std::fprintf(out, "%-24s %6d %8.3f %8.3f %9.2f %8.3f %6d %9d %6d %7d\n", "all", frames, coverage / frames,
+                     covered / frames, ratio / frames, successes / frames, leaks, uncertain, lost, missing);
     }
 }
 

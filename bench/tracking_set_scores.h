@@ -38,6 +38,7 @@ struct ToolScore {
     int frames = 0;
     double meanCoverage = 0;  // mean share of the true box inside the cover
     double covered95 = 0;     // share of frames with coverage >= 0.95
+    double coverRatio = 0;    // mean area of the cover over the true box's: what the coverage costs
     double success = 0;       // share of frames whose tool box has IoU >= 0.5
     int silentLeaks = 0;      // coverage < 0.5 while the result claims the target covered
     int uncertain = 0;

@@ -30,6 +30,7 @@ struct FileClose {
 
 void score_rows(const Target& target, const std::map<int, TrackRow>& rows, ToolScore* s) {
     double coverageSum = 0;
+    double ratioSum = 0;
     int covered = 0;
     int successes = 0;
     for (int n = 0; n < static_cast<int>(target.boxes.size()); ++n) {
@@ -58,6 +59,7 @@ void score_rows(const Target& target, const std::map<int, TrackRow>& rows, ToolS
         f.confidence = row->second.confidence;
         s->perFrame.push_back(f);
         coverageSum += share;
+        ratioSum += static_cast<double>(row->second.cover.area()) / truth.area();
         covered += share >= kCoveredShare ? 1 : 0;
         successes += f.iou >= kSuccessIou ? 1 : 0;
         s->uncertain += row->second.result == "uncertain" ? 1 : 0;
@@ -66,6 +68,7 @@ void score_rows(const Target& target, const std::map<int, TrackRow>& rows, ToolS
     }
     s->meanCoverage = coverageSum / s->frames;
     s->covered95 = static_cast<double>(covered) / s->frames;
+    s->coverRatio = ratioSum / s->frames;
     s->success = static_cast<double>(successes) / s->frames;
 }
 

@@ -24,8 +24,8 @@ TEST(RedactCoverArea, AFoundPersonIsCoveredMostBelowWhereTheFeetAre) {
         const char* name;
         Rect found, cover;
     } cases[] = {
-        {"person", {100, 100, 40, 100}, {90, 94, 60, 134}},    // 10 aside, 6 above, 28 below, on even pixels
-        {"far walker", {100, 100, 15, 35}, {94, 94, 28, 54}},  // the wobble outweighs the shares
+        {"person", {100, 100, 40, 100}, {90, 94, 60, 130}},    // 10 aside, 6 above, 23 below, on even pixels
+        {"far walker", {100, 100, 15, 35}, {94, 94, 28, 52}},  // the wobble outweighs the shares
         {"van", {100, 100, 72, 56}, {88, 90, 96, 76}},         // not upright: the same all round
     };
     for (const auto& c : cases) EXPECT_EQ(found_cover(c.found), c.cover) << c.name;

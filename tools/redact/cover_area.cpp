@@ -9,7 +9,7 @@ namespace {
 constexpr double kUprightAspect = 1.5;  // boxes this many times taller than wide are people
 constexpr double kSideShare = 0.16;     // of the width, on each side: a stride reaches past the box
 constexpr double kHeadShare = 0.03;     // of an upright box's height, above it
-constexpr double kFeetShare = 0.25;     // of an upright box's height, below it
+constexpr double kFeetShare = 0.2;      // of an upright box's height, below it
 constexpr double kAroundShare = 0.1;    // of the height, above and below any other box
 constexpr int kWobble = 3;              // pixels the tracker's box moves about the target
 

@@ -99,7 +99,7 @@ Options:
 
 The cover reaches beyond each box: around a box given, a tenth of its size (2 to 16 pixels);
 around a box the tracker found, 3 pixels and a share of its size on each side, most of it below
-a person (a quarter of the height: the box holds on to the body while the legs swing), and the
+a person (a fifth of its height: the box holds on to the body while the legs swing), and the
 target's move in a frame ahead of it (the box trails a moving target).
 After a target's last anchor it is followed forward only; when the frames before that anchor
 showed its motion, a box that falls behind that pace (a tracker left on something standing
