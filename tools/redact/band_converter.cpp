@@ -20,7 +20,7 @@ BandConverter::~BandConverter() {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closing = true;
     }
-    m_changed.notify_all();
+    m_posted.notify_all();
     for (std::thread& t : m_threads) t.join();
 }
 
@@ -86,17 +86,18 @@ void BandConverter::serve(size_t band) {
         Job job;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_closing || m_generation != seen; });
+            m_posted.wait(lock, [&] { return m_closing || m_generation != seen; });
             if (m_closing) return;
             seen = m_generation;
             job = m_job;
         }
         convert_band(m_bands[band], job);
+        bool last;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            --m_busy;
+            last = --m_busy == 0;
         }
-        m_changed.notify_all();
+        if (last) m_finished.notify_one();
     }
 }
 
@@ -108,10 +109,10 @@ void BandConverter::convert(const uint8_t* bgr, size_t stride, AVFrame* out) {
         m_busy = m_bands.size() - 1;
         ++m_generation;
     }
-    m_changed.notify_all();
+    m_posted.notify_all();
     convert_band(m_bands[0], job);
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_busy == 0; });
+    m_finished.wait(lock, [&] { return m_busy == 0; });
 }
 
 }  // namespace qx_redact

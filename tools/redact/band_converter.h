@@ -56,7 +56,8 @@ private:
     int m_chroma_shift = 0;              // log2 of the rows per chroma row
     std::vector<std::thread> m_threads;  // one for each band after the first
     std::mutex m_mutex;
-    std::condition_variable m_changed;  // a job came, a band finished, or the converter closes
+    std::condition_variable m_posted;    // a job came, or the converter closes
+    std::condition_variable m_finished;  // the last band of the job is converted
     Job m_job;
     unsigned m_generation = 0;  // counts the jobs handed out
     size_t m_busy = 0;          // bands of the current job not yet converted
