@@ -110,6 +110,8 @@ TEST(RedactTrackPass, ALookAlikePassingInFrontNeverTakesTheCoverAwaySilently) {
         EXPECT_GE(covered(f, truth), 0.95) << "frame " << n << " (" << track_result_name(f.result) << ")";
         if (!needs_anchor(f.result)) {
             EXPECT_GE(iou(f.box, truth), 0.5) << "frame " << n << ": tracked, but on the look-alike";
+        } else {
+            EXPECT_LE(f.confidence, 0.5f) << "frame " << n << ": unsure, but its confidence does not say so";
         }
     }
 }
