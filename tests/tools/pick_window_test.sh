@@ -8,6 +8,12 @@ set -u
 mode=$1 redact=$2 sample=$3
 kWait=30  # seconds any one step may take on a loaded machine
 kTolerance=2  # pixels a printed coordinate may differ from the drag
+# Under AddressSanitizer: the display libraries SDL loads for a window are unloaded again by
+# SDL_Quit, and what they keep then shows as leaks from an unknown module that no suppression can
+# name. Runs that reach a display are therefore not leak-checked (those without one, and the
+# session's own tests, are); every other check stays on.
+on_display="ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-}:print_suppressions=0"  # the one error line stays one line
 
 fail() {
     echo "FAIL: $*" >&2
@@ -85,7 +91,7 @@ make_clip large.mp4 1600x1200 4
 
 # Starts the picker with "$@" and sets $window once its window is on the screen.
 start_picker() {
-    "$redact" --pick "$@" >picked.txt 2>picker.err &
+    env "$on_display" "$redact" --pick "$@" >picked.txt 2>picker.err &
     picker=$!
     window=
     wait_for "the window of qx-redact --pick $*" find_window
@@ -112,6 +118,11 @@ finish_picker() {  # EXPECTED_EXIT_CODE
     picker=
     [ $rc -eq "$1" ] || fail "exit code $rc, expected $1"
 }
+
+# A frame beyond the last: the usage code and a line that names the frames there are.
+env "$on_display" "$redact" --pick clip.mp4 --frame 20 >picked.txt 2>picker.err
+rc=$?
+[ $rc -eq 2 ] && grep -q -F "has frames 0 to 19" picker.err || fail "--frame 20 of 20 frames: exit code $rc"
 
 # Two boxes, one on frame 5 and one after a step to frame 6; the title says when each step landed.
 start_picker clip.mp4 --frame 5
