@@ -88,6 +88,9 @@ unset WAYLAND_DISPLAY
 
 make_clip clip.mp4 320x240 20
 make_clip large.mp4 1600x1200 4
+# The same clip tagged to be shown turned a quarter: 240x320 upright.
+"${QX_FFMPEG:-ffmpeg}" -nostdin -v error -i clip.mp4 -c copy -metadata:s:v:0 rotate=90 rotated.mp4 ||
+    fail "cannot make rotated.mp4"
 
 # Starts the picker with "$@" and sets $window once its window is on the screen.
 start_picker() {
@@ -100,6 +103,10 @@ find_window() {
     kill -0 "$picker" 2>/dev/null || fail "qx-redact --pick ended before its window showed"
     window=$(xdotool search --onlyvisible --pid "$picker" 2>/dev/null | head -n 1)
     [ -n "$window" ]
+}
+window_size() {  # sets WIDTH and HEIGHT
+    geometry=$(xdotool getwindowgeometry --shell "$window") || fail "the window $window went away"
+    eval "$geometry"
 }
 title_has() { xdotool getwindowname "$window" | grep -q -F -e "$1"; }
 drag() {  # X1 Y1 X2 Y2, window pixels
@@ -148,7 +155,7 @@ finish_picker 9
 
 # A frame larger than the screen is shown shrunk; the boxes are still in the video's pixels.
 start_picker large.mp4
-eval "$(xdotool getwindowgeometry --shell "$window")"
+window_size
 [ "$WIDTH" -lt 1600 ] && [ "$HEIGHT" -lt 1200 ] || fail "a 1600x1200 frame got a ${WIDTH}x$HEIGHT window"
 drag 100 80 500 400
 wait_for "the box" title_has "| 1 box"
@@ -157,6 +164,16 @@ finish_picker 0
 to_video() { echo $((($1 * $2 + $3 / 2) / $3)); }  # window pixels to video pixels: value, video size, window size
 x=$(to_video 100 1600 "$WIDTH") y=$(to_video 80 1200 "$HEIGHT")
 check_picked "1:$x,$y,$(($(to_video 500 1600 "$WIDTH") - x)),$(($(to_video 400 1200 "$HEIGHT") - y))@0"
+
+# A phone's video is shown and picked upright: a box low in the 240x320 picture.
+start_picker rotated.mp4
+window_size
+[ "$WIDTH" -eq 240 ] && [ "$HEIGHT" -eq 320 ] || fail "the turned 320x240 clip got a ${WIDTH}x$HEIGHT window"
+drag 20 250 100 310
+wait_for "the box" title_has "| 1 box"
+xdotool key Return
+finish_picker 0
+check_picked "1:20,250,80,60@0"
 
 # With -o the run starts with the picked box: the sample's target in frame 0.
 IFS=, read -r tx ty tw th <clip.mp4.target
@@ -167,4 +184,4 @@ xdotool key Return
 finish_picker 0
 [ -s out.mp4 ] || fail "-o out.mp4 was not written"
 [ ! -s picked.txt ] || fail "with -o the targets were printed: $(cat picked.txt)"
-echo "window: two boxes with a step, Escape, a shrunk frame and a run with -o"
+echo "window: two boxes with a step, Escape, a shrunk frame, a turned clip and a run with -o"

@@ -72,8 +72,9 @@ PickWindowFailure PickWindow::open(std::string* error) {
         return PickWindowFailure::no_display;
     }
     m_view = fit_view(m_reader.width(), m_reader.height(), screen.w, screen.h);
+    // Hidden until the renderer is made: an OpenGL renderer may have SDL make the window anew.
     m_window.reset(SDL_CreateWindow(title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    m_view.window_width, m_view.window_height, SDL_WINDOW_SHOWN));
+                                    m_view.window_width, m_view.window_height, SDL_WINDOW_HIDDEN));
     if (m_window) m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, 0));
     if (m_window && !m_renderer) m_renderer.reset(SDL_CreateRenderer(m_window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!m_renderer) {
@@ -90,6 +91,7 @@ PickWindowFailure PickWindow::open(std::string* error) {
                  " picture: " + SDL_GetError();
         return PickWindowFailure::no_display;
     }
+    SDL_ShowWindow(m_window.get());
     return PickWindowFailure::none;
 }
 
