@@ -24,34 +24,34 @@ void CBaseCodec::Initialize() {
     m_videoInfo = getDefaultVideoInfo();
     if (m_videoInfo.bytePerLine == 0 && m_videoInfo.width > 0 && m_videoInfo.height > 0 &&
         m_videoInfo.pixelFormat != 0)
-        m_videoInfo.bytePerLine = qx_codec::row_even(m_videoInfo.width, m_videoInfo.pixelFormat);
+        m_videoInfo.bytePerLine = qx::codec::row_even(m_videoInfo.width, m_videoInfo.pixelFormat);
 }
 
 const VideoInfo1_st& CBaseCodec::getDefaultVideoInfo() const { return kDefaultVideoInfo; }
 
 int CBaseCodec::GetFrameSize() {
     if (m_videoInfo.bytePerLine == 0)
-        m_videoInfo.bytePerLine = qx_codec::row_even(m_videoInfo.width, m_videoInfo.pixelFormat);
-    const long long bytes = qx_codec::frame_bytes(m_videoInfo);
+        m_videoInfo.bytePerLine = qx::codec::row_even(m_videoInfo.width, m_videoInfo.pixelFormat);
+    const long long bytes = qx::codec::frame_bytes(m_videoInfo);
     return bytes < 0 ? -1 : static_cast<int>(bytes);
 }
 
 int CBaseCodec::GetImageSize() {
-    const long long bytes =
-        static_cast<long long>(qx_codec::given(m_videoInfo.bytePerLine)) * qx_codec::given(m_videoInfo.height);
+    const long long bytes = static_cast<long long>(qx::codec::given(m_videoInfo.bytePerLine)) *
+                            qx::codec::given(m_videoInfo.height);
     return bytes > INT_MAX ? -1 : static_cast<int>(bytes);
 }
 
 void* CBaseCodec::GetFrameHeader() { return m_videoInfo.frameHeaderSize > 0 ? m_frame : nullptr; }
 
 void* CBaseCodec::GetFrameImage() {
-    return m_frame ? m_frame + qx_codec::given(m_videoInfo.frameHeaderSize) : nullptr;
+    return m_frame ? m_frame + qx::codec::given(m_videoInfo.frameHeaderSize) : nullptr;
 }
 
 void* CBaseCodec::GetFrameFooter() {
     if (!m_frame || m_videoInfo.frameFooterSize <= 0)
         return nullptr;
-    return m_frame + qx_codec::given(m_videoInfo.frameHeaderSize) + GetImageSize();
+    return m_frame + qx::codec::given(m_videoInfo.frameHeaderSize) + GetImageSize();
 }
 
 void CBaseCodec::LogVideoInfo(VideoInfo1_st&) {}

@@ -48,7 +48,7 @@ int CBaseDecoder::GetVideoInfo(VideoInfo1_st* in, VideoInfo1_st* out) {
     if (in) {
         if (in->size < QX_VIDEO_INFO_MIN_SIZE)
             return kInTooSmall;
-        qx_codec::fill_record(in, m_videoInfo);
+        qx::codec::fill_record(in, m_videoInfo);
     }
     if (out) {
         if (out->size < QX_VIDEO_INFO_MIN_SIZE)
@@ -63,8 +63,7 @@ int CBaseDecoder::GetVideoInfo(VideoInfo1_st* in, VideoInfo1_st* out) {
             o.pixelFormat = m_videoInfo.pixelFormat;
             o.bytePerLine = 0;
         }
-        if (o.bytePerLine == 0)
-            o.bytePerLine = qx_codec::row_even(o.width, o.pixelFormat);
+        if (o.bytePerLine == 0) o.bytePerLine = qx::codec::row_even(o.width, o.pixelFormat);
         if (o.mainHeaderSize < 0)
             o.mainHeaderSize = m_videoInfo.mainHeaderSize;
         if (o.frameHeaderSize < 0)
@@ -73,7 +72,7 @@ int CBaseDecoder::GetVideoInfo(VideoInfo1_st* in, VideoInfo1_st* out) {
             o.frameFooterSize = m_videoInfo.frameFooterSize;
         if (o.frameCount < 1)
             o.frameCount = m_videoInfo.frameCount;
-        qx_codec::fill_record(out, o);
+        qx::codec::fill_record(out, o);
     }
     return 0;
 }
@@ -90,11 +89,11 @@ int CBaseDecoder::SetVideoInfo(const VideoInfo1_st* in, const VideoInfo1_st* out
             const bool sized = in->width >= 1 && in->height >= 1;
             v.width = sized ? in->width : d.width;
             v.height = sized ? in->height : d.height;
-            v.pixelFormat = qx_codec::format_accepted(in->pixelFormat) ? in->pixelFormat : d.pixelFormat;
+            v.pixelFormat = qx::codec::format_accepted(in->pixelFormat) ? in->pixelFormat : d.pixelFormat;
             v.rotateFlip = in->rotateFlip >= 0 && in->rotateFlip <= 7 ? in->rotateFlip : d.rotateFlip;
-            const int exact = qx_codec::row_exact(in->width, in->pixelFormat);
+            const int exact = qx::codec::row_exact(in->width, in->pixelFormat);
             v.bytePerLine = exact > 0 && in->bytePerLine >= exact ? in->bytePerLine
-                                                                  : qx_codec::row_even(in->width, in->pixelFormat);
+                                                                  : qx::codec::row_even(in->width, in->pixelFormat);
             v.mainHeaderSize = in->mainHeaderSize >= 0 ? in->mainHeaderSize : d.mainHeaderSize;
             v.frameHeaderSize = in->frameHeaderSize >= 0 ? in->frameHeaderSize : d.frameHeaderSize;
             v.frameFooterSize = in->frameFooterSize >= 0 ? in->frameFooterSize : d.frameFooterSize;
@@ -108,22 +107,20 @@ int CBaseDecoder::SetVideoInfo(const VideoInfo1_st* in, const VideoInfo1_st* out
     if (out) {
         if (out->size < QX_VIDEO_INFO_MIN_SIZE)
             return kOutTooSmall;
-        qx_codec::copy_record(o, out);
+        qx::codec::copy_record(o, out);
         if (o.width < 1 || o.height < 1) {
             o.width = v.width;
             o.height = v.height;
         }
-        if (!qx_codec::format_accepted(o.pixelFormat))
-            o.pixelFormat = v.pixelFormat;
+        if (!qx::codec::format_accepted(o.pixelFormat)) o.pixelFormat = v.pixelFormat;
     } else {
         o = v;
     }
     if (o.width < 1 || o.height < 1)
         return qx_codecStatus(2, QX_CODEC_INVALID_ARGUMENT);
-    if (!qx_codec::format_accepted(o.pixelFormat))
-        return qx_codecStatus(3, QX_CODEC_INVALID_ARGUMENT);
+    if (!qx::codec::format_accepted(o.pixelFormat)) return qx_codecStatus(3, QX_CODEC_INVALID_ARGUMENT);
     o.size = QX_VIDEO_INFO_MIN_SIZE;
-    o.bytePerLine = qx_codec::row_even(o.width, o.pixelFormat);
+    o.bytePerLine = qx::codec::row_even(o.width, o.pixelFormat);
     if (!(o.extentX > 0.0f && o.extentY > 0.0f)) {
         o.extentX = v.extentX;
         o.extentY = v.extentY;
@@ -172,7 +169,7 @@ int CBaseDecoder::GetVideoOutClip(qx_rectT_st<int>* clip) {
 int CBaseDecoder::Load(const wchar_t* path) {
     log_callStack_ct guard("CBaseDecoder", "Load()");
     QX_DBG::LogNL(QX_LOG_INFO, path);
-    if (!path || !qx_codec::store_path(m_fileName, path)) {
+    if (!path || !qx::codec::store_path(m_fileName, path)) {
         QX_DBG::LogNL(QX_LOG_ERROR, "@ CBaseDecoder.Load() no path, or a path of 260 characters or more");
         m_fileName[0] = L'\0';
         m_position = kNullArgument;
@@ -180,9 +177,9 @@ int CBaseDecoder::Load(const wchar_t* path) {
     }
     // Sizes not given describe a layout without those pieces.
     VideoInfo1_st& v = m_videoInfo;
-    v.mainHeaderSize = qx_codec::given(v.mainHeaderSize);
-    v.frameHeaderSize = qx_codec::given(v.frameHeaderSize);
-    v.frameFooterSize = qx_codec::given(v.frameFooterSize);
+    v.mainHeaderSize = qx::codec::given(v.mainHeaderSize);
+    v.frameHeaderSize = qx::codec::given(v.frameHeaderSize);
+    v.frameFooterSize = qx::codec::given(v.frameFooterSize);
     const int frameSize = GetFrameSize();
     v.firstFrame = 0;
     v.frameCount = frameSize > 0 ? m_frameFile.OpenRead(path, static_cast<uint32_t>(v.mainHeaderSize),
@@ -211,7 +208,7 @@ int CBaseDecoder::Load2(const wchar_t* path, int width, int height, int pixelFor
     m_videoInfo.width = width;
     m_videoInfo.height = height;
     m_videoInfo.pixelFormat = pixelFormat;
-    m_videoInfo.bytePerLine = qx_codec::row_four(width, pixelFormat);
+    m_videoInfo.bytePerLine = qx::codec::row_four(width, pixelFormat);
     return Load(path);
 }
 
@@ -257,7 +254,7 @@ void* CBaseDecoder::GetFrame() {
     m_cachedIndex = -1;
     if (!m_frame)
         return nullptr;
-    if (qx_codec::converts(m_transcoder)) {
+    if (qx::codec::converts(m_transcoder)) {
         const int status = m_transcoder.Transcoding(m_frame, false);
         if (status < 0) {
             QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ CBaseDecoder.GetFrame(\"%ls\") frame %d cannot be converted "
@@ -275,9 +272,8 @@ void* CBaseDecoder::GetFrame() {
 void* CBaseDecoder::GetFrameImage() {
     if (!GetFrame())
         return nullptr;
-    if (qx_codec::converts(m_transcoder))
-        return m_transcoder.GetImageBuffer();
-    return m_frame + qx_codec::given(m_videoInfo.frameHeaderSize);
+    if (qx::codec::converts(m_transcoder)) return m_transcoder.GetImageBuffer();
+    return m_frame + qx::codec::given(m_videoInfo.frameHeaderSize);
 }
 
 void* CBaseDecoder::GetCachedFrame(int index) {

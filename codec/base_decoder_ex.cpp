@@ -63,11 +63,10 @@ int CBaseDecoderEx::ExportStdMetaInfo(StdMetaInfo_st* info) {
     if (!meta)
         return kNoMetaObject;
     GetFrame();  // the values of the frame at the position, not of the frame read last
-    qx_codec::read_meta(*meta, *info);
+    qx::codec::read_meta(*meta, *info);
     info->flags |= meta->GetFlags();
     // A pure turn leaves the coordinates as stored; a clip or resize moves them into the request.
-    if (m_transcoder.GetTxFlags() >= TX_CLIP)
-        qx_codec::map_geometry(m_transcoder, *info);
+    if (m_transcoder.GetTxFlags() >= TX_CLIP) qx::codec::map_geometry(m_transcoder, *info);
     return 0;
 }
 

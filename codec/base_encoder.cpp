@@ -44,7 +44,7 @@ const wchar_t* CBaseEncoder::GetName() { return L"CBaseEncoder"; }
 
 // Creates the file of m_fileName; false (logged) when it cannot be created.
 static bool create_file(const wchar_t* path, FILE*& file) {
-    const char* systemPath = qx_codec::system_path(path);
+    const char* systemPath = qx::codec::system_path(path);
     file = systemPath ? std::fopen(systemPath, "wbe") : nullptr;
     if (file)
         return true;
@@ -60,12 +60,11 @@ int CBaseEncoder::Open(const wchar_t* path, const VideoInfo1_st* source, const V
     m_frame = nullptr;
     if (!path)
         return kNullArgument;
-    qx_codec::copy_record(m_videoSrcInfo, source ? source : &getDefaultVideoInfo());
-    qx_codec::copy_record(m_videoInfo, file ? file : &getDefaultVideoInfo());
+    qx::codec::copy_record(m_videoSrcInfo, source ? source : &getDefaultVideoInfo());
+    qx::codec::copy_record(m_videoInfo, file ? file : &getDefaultVideoInfo());
     if (m_videoSrcInfo.firstFrame >= 0 && m_videoSrcInfo.frameCount >= 1)
         m_videoInfo.frameCount = m_videoSrcInfo.frameCount;
-    if (!qx_codec::store_path(m_fileName, path))
-        return kNullArgument;
+    if (!qx::codec::store_path(m_fileName, path)) return kNullArgument;
     if (!create_file(path, m_file)) {
         m_fileName[0] = L'\0';
         return qx_codecStatus(1, 0);
@@ -77,16 +76,14 @@ int CBaseEncoder::Open(const wchar_t* path, const VideoInfo1_st* source, const V
     if (f.mainHeaderSize == 0)
         m_framesWritten = 0;
     // Frame pieces not given come from the source record, else are absent.
-    if (f.frameHeaderSize < 0)
-        f.frameHeaderSize = qx_codec::given(m_videoSrcInfo.frameHeaderSize);
-    if (f.frameFooterSize < 0)
-        f.frameFooterSize = qx_codec::given(m_videoSrcInfo.frameFooterSize);
+    if (f.frameHeaderSize < 0) f.frameHeaderSize = qx::codec::given(m_videoSrcInfo.frameHeaderSize);
+    if (f.frameFooterSize < 0) f.frameFooterSize = qx::codec::given(m_videoSrcInfo.frameFooterSize);
     if (f.pixelFormat != 0 && f.bytePerLine == 0) {
         if (f.width == 0 || f.height == 0) {
             f.width = m_videoSrcInfo.width;
             f.height = m_videoSrcInfo.height;
         }
-        f.bytePerLine = qx_codec::row_exact(f.width, f.pixelFormat);
+        f.bytePerLine = qx::codec::row_exact(f.width, f.pixelFormat);
     }
     const int flags = m_transcoder.SetVideoInOut(&m_videoSrcInfo, &m_videoInfo, false);
     if (flags < 0)
@@ -101,8 +98,7 @@ int CBaseEncoder::OpenEx(const wchar_t* path, const wchar_t*) {
         return kNullArgument;
     m_videoSrcInfo = getDefaultVideoInfo();
     m_videoInfo = getDefaultVideoInfo();
-    if (!qx_codec::store_path(m_fileName, path))
-        return kNullArgument;
+    if (!qx::codec::store_path(m_fileName, path)) return kNullArgument;
     if (create_file(path, m_file))
         return 0;
     m_fileName[0] = L'\0';
@@ -124,12 +120,12 @@ int CBaseEncoder::GetVideoInfo(VideoInfo1_st* source, VideoInfo1_st* file) {
     if (source) {
         if (source->size < QX_VIDEO_INFO_MIN_SIZE)
             return qx_codecStatus(0, QX_CODEC_RECORD_TOO_SMALL);
-        qx_codec::fill_record(source, m_videoSrcInfo);
+        qx::codec::fill_record(source, m_videoSrcInfo);
     }
     if (file) {
         if (file->size < QX_VIDEO_INFO_MIN_SIZE)
             return qx_codecStatus(1, QX_CODEC_RECORD_TOO_SMALL);
-        qx_codec::fill_record(file, m_videoInfo);
+        qx::codec::fill_record(file, m_videoInfo);
     }
     return 0;
 }
@@ -182,16 +178,16 @@ int CBaseEncoder::AddFrame(void* header, void* image, void* footer) {
     }
     const void* pixels = image;
     // Without a conversion set up (a refused Open) the records say nothing about the caller's image.
-    if (qx_codec::converts(m_transcoder) || !image || !m_transcoder.GetFrameBuffer()) {
+    if (qx::codec::converts(m_transcoder) || !image || !m_transcoder.GetFrameBuffer()) {
         const int status = m_transcoder.Transcoding(static_cast<unsigned char*>(image), true);
         if (status < 0)
             return qx_codecNest(status, 1);
         pixels = GetFrameImage();
     }
     const VideoInfo1_st& f = m_videoInfo;
-    const size_t headerBytes = static_cast<size_t>(qx_codec::given(f.frameHeaderSize));
-    const size_t imageBytes = static_cast<size_t>(qx_codec::given(GetImageSize()));
-    const size_t footerBytes = static_cast<size_t>(qx_codec::given(f.frameFooterSize));
+    const size_t headerBytes = static_cast<size_t>(qx::codec::given(f.frameHeaderSize));
+    const size_t imageBytes = static_cast<size_t>(qx::codec::given(GetImageSize()));
+    const size_t footerBytes = static_cast<size_t>(qx::codec::given(f.frameFooterSize));
     if (headerBytes > 0 && !write_block(m_file, header ? header : GetFrameHeader(), headerBytes))
         return write_failure(2, CheckFileError());
     if (!write_block(m_file, pixels, imageBytes))

@@ -20,10 +20,9 @@ int CBaseEncoderEx::ImportMetaInfo(StdMetaInfo_st* info) {
         return kNoMetaObject;
     StdMetaInfo_st fields = *info;
     // A pure turn keeps the coordinates as the source gives them; a clip or resize moves them.
-    if (m_transcoder.GetTxFlags() >= TX_CLIP)
-        qx_codec::map_geometry(m_transcoder, fields);
+    if (m_transcoder.GetTxFlags() >= TX_CLIP) qx::codec::map_geometry(m_transcoder, fields);
     meta->Reset();
-    qx_codec::write_meta(fields, *meta);
+    qx::codec::write_meta(fields, *meta);
     // The header and footer of the frame buffer, which AddFrame writes when given none.
     const int result = meta->Serialize(GetFrameHeader(), GetFrameFooter());
     return result < 0 ? qx_codecNest(result, 2) : result;

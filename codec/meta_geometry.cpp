@@ -1,6 +1,6 @@
 #include "meta_geometry.h"
 
-namespace qx_codec {
+namespace qx::codec {
 
 void read_meta(metaInfo_it& m, StdMetaInfo_st& info) {
     info.missionTime = m.GetMissionTime();
@@ -64,4 +64,4 @@ void map_geometry(const Transcoder_ct& t, StdMetaInfo_st& info) {
         if (f & (QX_META_RESULT1 << i)) info.result[i] = t.TransPoint(info.result[i], true);
 }
 
-}  // namespace qx_codec
+}  // namespace qx::codec

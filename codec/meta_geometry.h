@@ -4,7 +4,7 @@
 #include <qx/codec/meta_info.h>
 #include <qx/codec/transcoder.h>
 
-namespace qx_codec {
+namespace qx::codec {
 
 // Every field 2 to 22 from the object's getters, whatever its bit; flags are left alone.
 void read_meta(metaInfo_it& meta, StdMetaInfo_st& info);
@@ -14,4 +14,4 @@ void write_meta(const StdMetaInfo_st& info, metaInfo_it& meta);
 // the transcoder's in picture into its out picture, upright coordinates.
 void map_geometry(const Transcoder_ct& transcoder, StdMetaInfo_st& info);
 
-}  // namespace qx_codec
+}  // namespace qx::codec

@@ -2,7 +2,7 @@
 
 #include <qx/codec/transcoder.h>
 
-namespace qx_codec {
+namespace qx::codec {
 
 int compose_orientation(int a, int b) {
     const int turnsA = a & 3, mirrorA = (a >> 2) & 1;
@@ -24,4 +24,4 @@ qx_pointT_st<int> turn_point(qx_pointT_st<int> p, int code, int width, int heigh
     return {(centred.x + (exchanged ? height : width)) / 2, (centred.y + (exchanged ? width : height)) / 2};
 }
 
-}  // namespace qx_codec
+}  // namespace qx::codec

@@ -5,7 +5,7 @@
 
 #include <qx/image/geometry.h>
 
-namespace qx_codec {
+namespace qx::codec {
 
 // The code of "first a, then b".
 int compose_orientation(int a, int b);
@@ -19,4 +19,4 @@ inline int orientation_change(int from, int to) { return compose_orientation(fro
 // in the coordinates of the turned picture.
 qx_pointT_st<int> turn_point(qx_pointT_st<int> p, int code, int width, int height);
 
-}  // namespace qx_codec
+}  // namespace qx::codec

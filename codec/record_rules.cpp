@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <iterator>
 
-namespace qx_codec {
+namespace qx::codec {
 namespace {
 
 int round_up(long long bytes, int multiple) {
@@ -47,9 +47,9 @@ long long frame_bytes(const VideoInfo1_st& info) {
     return bytes > INT_MAX ? -1 : bytes;
 }
 
-}  // namespace qx_codec
+}  // namespace qx::codec
 
-namespace qx_codec {
+namespace qx::codec {
 
 void copy_record(VideoInfo1_st& to, const VideoInfo1_st* from) {
     std::memset(&to, 0, sizeof to);
@@ -76,4 +76,4 @@ bool store_path(wchar_t (&to)[260], const wchar_t* path) {
     return true;
 }
 
-}  // namespace qx_codec
+}  // namespace qx::codec

@@ -3,7 +3,7 @@
 
 #include <qx/codec/video_info.h>
 
-namespace qx_codec {
+namespace qx::codec {
 
 // True for the four accepted pixel-format codes.
 bool format_accepted(int pixelFormat);
@@ -20,9 +20,9 @@ inline int given(int size) { return size < 0 ? 0 : size; }
 // fit in an int.
 long long frame_bytes(const VideoInfo1_st& info);
 
-}  // namespace qx_codec
+}  // namespace qx::codec
 
-namespace qx_codec {
+namespace qx::codec {
 
 // Copies a caller's record of `from->size` bytes (at most 56) without reading past its end; the
 // fields it lacks are zero.
@@ -34,11 +34,11 @@ const char* system_path(const wchar_t* path);
 // Stores a path into a codec's file-name buffer; false (nothing stored) when it does not fit.
 bool store_path(wchar_t (&to)[260], const wchar_t* path);
 
-}  // namespace qx_codec
+}  // namespace qx::codec
 
 #include <qx/codec/transcoder.h>
 
-namespace qx_codec {
+namespace qx::codec {
 
 // True when frames go through the transcoder: a conversion flag is set, or only the row sizes of
 // the in and out records differ (the rows are then re-laid).
@@ -47,4 +47,4 @@ inline bool converts(const Transcoder_ct& transcoder) {
            transcoder.GetVideoInInfo().bytePerLine != transcoder.GetVideoOutInfo().bytePerLine;
 }
 
-}  // namespace qx_codec
+}  // namespace qx::codec

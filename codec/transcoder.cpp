@@ -59,12 +59,12 @@ int Transcoder_ct::SetVideoInOut(const VideoInfo1_st* in, const VideoInfo1_st* o
     int check = CheckVideoInfo(in);
     if (check < 0)
         return qx_transcoderNest(check, 0);
-    qx_codec::copy_record(m_videoIn, in);
+    qx::codec::copy_record(m_videoIn, in);
     ValidateVideoInfo(m_videoIn);
     check = CheckVideoInfo(out);
     if (check < 0)
         return qx_transcoderNest(check, 1);
-    qx_codec::copy_record(m_videoOut, out);
+    qx::codec::copy_record(m_videoOut, out);
     if (foldOutRotation && m_videoOut.rotateFlip != 0) {
         if (m_videoOut.rotateFlip & 1) {
             std::swap(m_videoOut.width, m_videoOut.height);
@@ -89,19 +89,19 @@ int Transcoder_ct::setUp() {
     m_srcImage.SetInfo(in.width, in.height, bits_of(in.pixelFormat), in.bytePerLine, nullptr);
 
     const long long image = static_cast<long long>(out.height) * out.bytePerLine;
-    const long long frame = image + qx_codec::given(out.frameHeaderSize) + qx_codec::given(out.frameFooterSize);
+    const long long frame = image + qx::codec::given(out.frameHeaderSize) + qx::codec::given(out.frameFooterSize);
     m_frameBuffer = frame > 0 && frame <= INT32_MAX ? new (std::nothrow) unsigned char[frame]() : nullptr;
     if (!m_frameBuffer)
         return qx_transcoderNest(QX_IMG_ERR_NOMEM, 2);
     m_outImage.SetInfo(out.width, out.height, bits_of(out.pixelFormat), out.bytePerLine,
-                       m_frameBuffer + qx_codec::given(out.frameHeaderSize));
+                       m_frameBuffer + qx::codec::given(out.frameHeaderSize));
 
     if (in.rotateFlip == out.rotateFlip) {
         m_rotImage.SetInfo(m_srcImage);
         m_rotateFlip = 0;
     } else {
         m_txFlags |= TX_ROTATE;
-        m_rotateFlip = qx_codec::orientation_change(in.rotateFlip, out.rotateFlip);
+        m_rotateFlip = qx::codec::orientation_change(in.rotateFlip, out.rotateFlip);
         const bool exchanged = m_rotateFlip & 1;
         const int allocated = m_rotImage.Allocate(exchanged ? in.height : in.width, exchanged ? in.width : in.height,
                                                   m_srcImage.bitPerPixel, 0, nullptr);
@@ -162,7 +162,7 @@ int Transcoder_ct::Transcoding(unsigned char* frame, bool isImage) {
         return qx_transcoderNest(QX_IMG_ERR_NULL, 0);
     if (!m_frameBuffer)
         return qx_transcoderNest(QX_IMG_ERR_NULL, 4);
-    m_srcImage.ChangeBuffer(isImage ? frame : frame + qx_codec::given(m_videoIn.frameHeaderSize));
+    m_srcImage.ChangeBuffer(isImage ? frame : frame + qx::codec::given(m_videoIn.frameHeaderSize));
     const int status = convertFrame();
     m_pending = m_txFlags & kDerivedWork;
     if (status < 0)  // never leave the previous frame's picture behind as if it were this one

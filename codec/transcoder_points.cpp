@@ -40,16 +40,16 @@ qx_pointT_st<int> Transcoder_ct::TransPoint(qx_pointT_st<int> p, bool whole) con
     const VideoInfo1_st& out = m_videoOut;
     if (whole && in.rotateFlip != 0) {  // upright in picture -> stored frame
         const bool exchanged = in.rotateFlip & 1;
-        p = qx_codec::turn_point(p, qx_codec::invert_orientation(in.rotateFlip), exchanged ? in.height : in.width,
-                                 exchanged ? in.width : in.height);
+        p = qx::codec::turn_point(p, qx::codec::invert_orientation(in.rotateFlip), exchanged ? in.height : in.width,
+                                  exchanged ? in.width : in.height);
     }
     if (m_txFlags & TX_ROTATE)  // stored frame -> turned source
-        p = qx_codec::turn_point(p, m_rotateFlip, in.width, in.height);
+        p = qx::codec::turn_point(p, m_rotateFlip, in.width, in.height);
     // used part of the turned source -> its place in the output frame
     p.x = m_dstClip.x + scale(p.x - m_srcClip.x, m_dstClip.width, m_srcClip.width);
     p.y = m_dstClip.y + scale(p.y - m_srcClip.y, m_dstClip.height, m_srcClip.height);
     if (whole && out.rotateFlip != 0)  // output frame -> upright out picture
-        p = qx_codec::turn_point(p, out.rotateFlip, out.width, out.height);
+        p = qx::codec::turn_point(p, out.rotateFlip, out.width, out.height);
     return p;
 }
 

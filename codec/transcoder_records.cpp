@@ -23,15 +23,14 @@ int Transcoder_ct::CheckVideoInfo(const VideoInfo1_st* info) {
     if (!info) return kNullRecord;
     if (info->size < QX_VIDEO_INFO_MIN_SIZE) return kRecordTooShort;
     if (info->width < 1 || info->height < 1) return kNoSize;
-    if (!qx_codec::format_accepted(info->pixelFormat)) return kFormatRefused;
+    if (!qx::codec::format_accepted(info->pixelFormat)) return kFormatRefused;
     if (info->rotateFlip < 0 || info->rotateFlip > 7) return kOrientationRefused;
     return (info->bytePerLine == 0 ? 1 : 0) + (extents_consistent(*info) ? 0 : 1);
 }
 
 void Transcoder_ct::ValidateVideoInfo(VideoInfo1_st& info) {
     info.size = sizeof(VideoInfo1_st);
-    if (info.bytePerLine < 1)
-        info.bytePerLine = qx_codec::row_four(info.width, info.pixelFormat);
+    if (info.bytePerLine < 1) info.bytePerLine = qx::codec::row_four(info.width, info.pixelFormat);
     if (!extents_consistent(info)) {
         info.extentX = 0.0f;
         info.extentY = 0.0f;

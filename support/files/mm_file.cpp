@@ -19,7 +19,7 @@ constexpr uint64_t kUnitsPerWindow = 4;
 
 uint32_t view_unit() noexcept {
     static const uint32_t unit = [] {
-        uint32_t u = qx_platform::mapping_granularity();
+        uint32_t u = qx::platform::mapping_granularity();
         while (u < kMinimumUnit)
             u <<= 1;
         return u;
@@ -103,7 +103,7 @@ uint8_t* mm_file_ct::map_covering(int64_t index, uint64_t begin, uint64_t bytes)
         length = std::min<uint64_t>(kUnitsPerWindow * m_unit, m_fileSize - offset);
     }
     if (begin < offset || begin - offset + bytes > length) {
-        const uint64_t granularity = qx_platform::mapping_granularity();
+        const uint64_t granularity = qx::platform::mapping_granularity();
         offset = begin / granularity * granularity;
         length = begin + bytes - offset;
         if (index != kNoWindow)

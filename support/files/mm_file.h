@@ -63,8 +63,8 @@ private:
     bool still_holds(uint64_t end, const char* operation) noexcept;
     void log_failure(const char* operation, int error) const noexcept;
 
-    qx_platform::mapped_file_ct m_file;
-    qx_platform::mapped_view_ct m_view;
+    qx::platform::mapped_file_ct m_file;
+    qx::platform::mapped_view_ct m_view;
     std::wstring m_path;         // for error lines
     uint32_t m_headerSize = 0;
     uint32_t m_frameSize = 0;

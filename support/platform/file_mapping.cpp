@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qx_platform {
+namespace qx::platform {
 
 uint32_t mapping_granularity() noexcept {
     static const uint32_t granularity = [] {
@@ -111,4 +111,4 @@ void mapped_view_ct::reset() noexcept {
     m_writable = false;
 }
 
-}  // namespace qx_platform
+}  // namespace qx::platform

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace qx_platform {
+namespace qx::platform {
 
 // Granularity at which a view may start (the page size), queried once per process.
 uint32_t mapping_granularity() noexcept;
@@ -71,4 +71,4 @@ private:
     bool m_writable = false;
 };
 
-}  // namespace qx_platform
+}  // namespace qx::platform
