@@ -41,6 +41,7 @@ std::optional<PickKey> key_of(SDL_Keycode key) {
     }
 }
 
+// The open window, its renderer and the picture shown; used by the main thread only (no lock).
 class PickWindow {
 public:
     PickWindow(VideoReader& reader, const std::string& name, PickSession* session)

@@ -13,6 +13,7 @@ namespace qx_redact {
 // SDL's video on the user's display, for the lifetime of the object. It must start before INPUT
 // is opened: the decoder starts SDL too, without a display, and SDL has one video driver per
 // process, chosen by whoever starts it first (after that the decoder only counts as a user).
+// Made and ended on the main thread; no lock.
 class PickDisplay {
 public:
     PickDisplay();
