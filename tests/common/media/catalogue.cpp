@@ -7,6 +7,8 @@ namespace qx_test::media {
 
 const std::vector<recipe_detail_st>& recipe_details() {
     // x264's ultrafast preset turns B-frames off, so those rows ask for them again.
+    // One row a file, laid out by hand.
+    // clang-format off
     static const std::vector<recipe_detail_st> rows = {
         {{"gop12_bframes.mp4", 320, 240, 300, 0, "H.264, B-frames, closed GOP of 12"},
          "25", {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-g", "12", "-keyint_min", "12",
@@ -15,6 +17,9 @@ const std::vector<recipe_detail_st>& recipe_details() {
          "25", {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-pix_fmt", "yuv420p",
                 "-x264-params", "open_gop=1:keyint=24:min-keyint=24:scenecut=0",
                 "-output_ts_offset", "3600"}, edit_et::none},
+        {{"mp4_open_gop.mp4", 320, 240, 240, 0, "H.264 open GOPs in MP4: recovery points with leading B-frames"},
+         "25", {"-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-pix_fmt", "yuv420p",
+                "-x264-params", "open_gop=1:keyint=24:min-keyint=24:scenecut=0"}, edit_et::none},
         {{"hevc_open_gop.mkv", 320, 240, 200, 0, "HEVC open GOPs (CRA with leading pictures) in MKV"},
          "25", {"-c:v", "libx265", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
                 "-x265-params", "log-level=error:keyint=24:min-keyint=24:open-gop=1:bframes=3:scenecut=0"},
@@ -63,6 +68,7 @@ const std::vector<recipe_detail_st>& recipe_details() {
          "30000/1001", {"-c:v", "libvpx", "-auto-alt-ref", "1", "-lag-in-frames", "16", "-g", "60", "-b:v", "400k"},
          edit_et::none, true},
     };
+    // clang-format on
     return rows;
 }
 
