@@ -1,6 +1,7 @@
 #include "live_walks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "exit_codes.h"
 #include "track_runs.h"
@@ -14,22 +15,25 @@ Motion motion_between(const Rect& a, const Rect& b, int frames) {
     return {(b.x + b.w / 2.0 - a.x - a.w / 2.0) / frames, (b.y + b.h / 2.0 - a.y - a.h / 2.0) / frames};
 }
 
-// The motion of a target before its anchor at frame `n`: from the anchor before it, whose box
-// the user gave, else over the frames just before it where the walks were sure of the target
-// (the anchor's own box left out: a box drawn by hand may sit differently on the target than
-// the tracker's).
+// The motion of a target before its anchor at frame `n`: over the frames just before it where
+// the walks were sure of the target (the anchor's own box left out: a box drawn by hand may sit
+// differently on the target than the tracker's). Where they saw it stand, or were not sure, the
+// anchor before tells how the target moved since: both walks may have been held by a look-alike
+// standing where the target passed.
 std::optional<Motion> motion_before(const TargetPlan& target, const std::vector<FrameTrack>& verdicts, int first,
                                     int n) {
-    const Anchor* before = nullptr;
-    for (const Anchor& a : target.anchors)
-        if (a.frame >= first && a.frame < n) before = &a;
     const auto at = [&](int f) -> const FrameTrack& { return verdicts[static_cast<size_t>(f - first)]; };
-    if (before) return motion_between(before->rect, at(n).box, n - before->frame);
     const auto sure = [&](int f) { return f >= first && at(f).result == TrackResult::tracked; };
     int from = n - 1;
     while (from > n - 1 - kMotionFrames && sure(from) && sure(from - 1)) --from;
-    if (from >= n - 2) return std::nullopt;
-    return motion_between(at(from).box, at(n - 1).box, n - 1 - from);
+    std::optional<Motion> seen;
+    if (from < n - 2) seen = motion_between(at(from).box, at(n - 1).box, n - 1 - from);
+    if (seen && std::hypot(seen->vx, seen->vy) >= kSlowestPace) return seen;
+    const Anchor* before = nullptr;
+    for (const Anchor& a : target.anchors)
+        if (a.frame >= first && a.frame < n) before = &a;
+    if (before) return motion_between(before->rect, at(n).box, n - before->frame);
+    return seen;
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ bool WalkGuard::fell_behind(double cx, double cy) {
     m_pace_x += m_pace.vx;
     m_pace_y += m_pace.vy;
     const double step = speed > 0 ? ((cx - m_last_x) * m_pace.vx + (cy - m_last_y) * m_pace.vy) / speed : 0;
-    m_behind = speed < kMinStep ? 0 : std::max(0.0, (1 - kBehindFade) * m_behind + speed - step);
+    m_behind = speed < kSlowestPace ? 0 : std::max(0.0, (1 - kBehindFade) * m_behind + speed - step);
     if (m_behind == 0) {
         m_pace_x = cx;
         m_pace_y = cy;

@@ -27,6 +27,10 @@ struct Motion {
     double vy = 0;
 };
 
+// Pixels a frame: a target moving slower than this is taken to stand, and has no pace to fall
+// behind.
+inline constexpr double kSlowestPace = 2;
+
 class WalkGuard {
 public:
     explicit WalkGuard(const Rect& anchor, std::optional<Motion> known = std::nullopt);
