@@ -135,8 +135,11 @@ packet_table_st scan_packets(const packet_scan_source_st& source, const std::ato
     std::vector<packet_fact_st> packets;
     int r = 0;
     while ((r = av_read_frame(ic.get(), pkt.get())) >= 0) {
-        if (pkt->stream_index == source.streamIndex) packets.push_back({pkt->pos, pkt->pts, pkt->flags});
+        const bool ours = pkt->stream_index == source.streamIndex;
+        if (ours) packets.push_back({pkt->pos, pkt->pts, pkt->flags});
         av_packet_unref(pkt.get());
+        // A packet without a pts decides the verdict: no need to read a long file to its end.
+        if (ours && packets.back().pts == AV_NOPTS_VALUE) return order_packets(packets, source.timeBase);
     }
     if (abort.load()) {
         table.distrust = "stopped";
