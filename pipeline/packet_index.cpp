@@ -8,17 +8,32 @@
 namespace {
 
 // Codecs whose decoders show exactly one frame for every packet a container holds (one access
-// unit, both fields of an interlaced frame included). VP8 and VP9 keep invisible frames in packets
-// of their own, and most other codecs are intra-only (their files need no index).
-bool one_frame_per_packet(AVCodecID codec) {
+// unit, both fields of an interlaced frame included), or none for a VP8 packet that says so in its
+// header. VP9 hides frames inside packets, and most other codecs are intra-only (their files need
+// no index).
+bool numbered_by_packets(AVCodecID codec) {
     switch (codec) {
         case AV_CODEC_ID_H264:
         case AV_CODEC_ID_HEVC:
         case AV_CODEC_ID_MPEG4:
         case AV_CODEC_ID_MPEG1VIDEO:
-        case AV_CODEC_ID_MPEG2VIDEO: return true;
+        case AV_CODEC_ID_MPEG2VIDEO:
+        case AV_CODEC_ID_VP8: return true;
         default: return false;
     }
+}
+
+// The facts of one packet; a VP8 frame's first byte tells whether the decoder will show it, and a
+// packet too short to tell counts as corrupt.
+packet_fact_st packet_fact(const AVPacket* pkt, AVCodecID codec) {
+    packet_fact_st fact{pkt->pos, pkt->pts, pkt->flags};
+    if (codec == AV_CODEC_ID_VP8) {
+        constexpr int kFrameTagBytes = 3;
+        constexpr uint8_t kShowFrameBit = 0x10;
+        if (pkt->size < kFrameTagBytes) fact.flags |= AV_PKT_FLAG_CORRUPT;
+        else fact.shown = (pkt->data[0] & kShowFrameBit) != 0;
+    }
+    return fact;
 }
 
 struct format_closer {
@@ -34,8 +49,12 @@ int scan_interrupted(void* abort) { return static_cast<const std::atomic<int>*>(
 
 }  // namespace
 
-packet_table_st order_packets(const std::vector<packet_fact_st>& packets, AVRational timeBase) {
+packet_table_st order_packets(const std::vector<packet_fact_st>& all, AVRational timeBase) {
     packet_table_st table;
+    std::vector<packet_fact_st> packets;
+    packets.reserve(all.size());
+    for (const packet_fact_st& p : all)
+        if (p.shown || (p.flags & AV_PKT_FLAG_CORRUPT)) packets.push_back(p);
     if (packets.empty()) {
         table.distrust = "no video packets";
         return table;
@@ -85,7 +104,7 @@ packet_table_st order_packets(const std::vector<packet_fact_st>& packets, AVRati
 }
 
 std::string packet_view_distrust(const packet_scan_source_st& source, const AVInputFormat* format) {
-    if (!one_frame_per_packet(source.codec)) return "a codec whose packets may hold no frame or several";
+    if (!numbered_by_packets(source.codec)) return "a codec whose packets may hold no frame or several";
     if (source.seekByBytes) return "an input sought by bytes";
     if (source.genpts) return "time stamps made up by the demuxer";
     if (format && (format->flags & (AVFMT_TS_DISCONT | AVFMT_NOTIMESTAMPS)))
@@ -136,10 +155,11 @@ packet_table_st scan_packets(const packet_scan_source_st& source, const std::ato
     int r = 0;
     while ((r = av_read_frame(ic.get(), pkt.get())) >= 0) {
         const bool ours = pkt->stream_index == source.streamIndex;
-        if (ours) packets.push_back({pkt->pos, pkt->pts, pkt->flags});
+        if (ours) packets.push_back(packet_fact(pkt.get(), source.codec));
         av_packet_unref(pkt.get());
         // A packet without a pts decides the verdict: no need to read a long file to its end.
-        if (ours && packets.back().pts == AV_NOPTS_VALUE) return order_packets(packets, source.timeBase);
+        if (ours && packets.back().shown && packets.back().pts == AV_NOPTS_VALUE)
+            return order_packets(packets, source.timeBase);
     }
     if (abort.load()) {
         table.distrust = "stopped";

@@ -17,7 +17,8 @@
 struct packet_fact_st {
     int64_t pos = -1;
     int64_t pts = AV_NOPTS_VALUE;
-    int flags = 0;  // AV_PKT_FLAG_*
+    int flags = 0;      // AV_PKT_FLAG_*
+    bool shown = true;  // false: a frame the decoder only keeps for reference (VP8's alternate reference)
 };
 
 // The table and its verdict. `frames` holds the entries only when `distrust` is empty.
@@ -26,9 +27,9 @@ struct packet_table_st {
     std::string distrust;                // why the packets cannot number the frames; empty: they can
 };
 
-// Puts packets in demux order into presentation order and judges them: every packet needs a time
-// stamp of its own, none may be one a decoder drops, and the stream must start at a key frame that
-// no frame is shown before. Each entry's seek key is its last key frame's pts (in `timeBase`) in
+// Puts the shown packets in demux order into presentation order and judges them: every one needs a
+// time stamp of its own, none may be one a decoder drops, and the stream must start at a key frame
+// that no frame is shown before. Each entry's seek key is its last key frame's pts (in `timeBase`) in
 // microseconds.
 packet_table_st order_packets(const std::vector<packet_fact_st>& packets, AVRational timeBase);
 

@@ -37,6 +37,10 @@ TEST(packet_order, presentation_order_and_verdict) {
          {}},
         {"a discarded packet", {{0, 0, kKey}, {10, 1, AV_PKT_FLAG_DISCARD}}, "drops", {}},
         {"a corrupt packet", {{0, 0, kKey}, {10, 1, AV_PKT_FLAG_CORRUPT}}, "drops", {}},
+        {"a frame kept for reference only (not shown)",
+         {{0, 0, kKey}, {10, 3, 0, false}, {20, 1, 0}, {30, 2, 0}, {40, 3, 0}},
+         "",
+         {0, 1, 2, 3}},
         {"nothing", {}, "no video packets", {}},
     };
     for (const order_case_st& c : cases) {

@@ -14,7 +14,6 @@ inline const std::map<std::string, std::string>& distrusted_packet_files() {
         {"mpeg4_bframes.avi", "without a presentation time"},
         {"raw_annexb.h264", "without a presentation time"},
         {"vp9.webm", "a codec whose packets"},
-        {"vp8_altref.webm", "a codec whose packets"},
         {"mjpeg.avi", "a codec whose packets"},
     };
     return files;
