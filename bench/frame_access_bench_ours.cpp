@@ -1,5 +1,4 @@
-// Our decoder as a host calls it: the plug-in's flat C interface, asking again while the position
-// it reports differs from the frame requested.
+// Our decoder as a host calls it: the plug-in's flat C interface, one request per frame.
 #include "frame_access_bench_readers.h"
 
 #include <qx/plugin/plugin_api.h>
@@ -13,8 +12,6 @@
 namespace frame_access {
 namespace {
 
-// GetFrame waits up to about a second each time: a frame this late counts as not delivered.
-constexpr int kReasks = 5;
 // A cold open decodes the whole file; far longer than that is a hang, not a figure.
 constexpr auto kIndexWaitLimit = std::chrono::minutes(5);
 constexpr auto kIndexPoll = std::chrono::milliseconds(1);
@@ -53,8 +50,7 @@ public:
         void* d = m_decoder.get();
         Decoder_SetPosition(d, n);
         const void* image = Decoder_GetFrame(d);
-        for (int i = 0; i < kReasks && Decoder_GetPosition(d) != n; ++i) image = Decoder_GetFrame(d);
-        if (!image) return {};
+        if (!image || Decoder_GetPosition(d) != n) return {};
         return {static_cast<const std::uint8_t*>(image), m_width, m_height, m_stride};
     }
 

@@ -102,7 +102,10 @@ public:
     int index_start_capacity() const;
     bool is_first_frame(const AVFrame* frame);
     int index_capacity_bound() const;
+    // Frames the decoder goes ahead of a reader in sequence before it pauses (0 for other readers),
+    // and how few of them may be left before it goes on.
     int read_ahead(stream_state_st* is);
+    int refill_mark(stream_state_st* is);
 
     // Seeking by frame number.
     int seek_by_frame_number(int n, bool notify);

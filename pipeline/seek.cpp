@@ -12,8 +12,15 @@ int ffplay::index_progress() {
 
 int ffplay::read_ahead(stream_state_st* is) {
     // Frames decoded ahead stay queued only while less than half the ring holds unread pictures.
-    constexpr int kReadAheadFrames = 4;
+    constexpr int kReadAheadFrames = 8;
     return m_sequential.load() ? std::max(0, std::min(kReadAheadFrames, is->pictq.capacity() / 2 - 1)) : 0;
+}
+
+int ffplay::refill_mark(stream_state_st* is) {
+    // Woken only when half the frames read ahead are taken, the decoder works in runs instead of a
+    // frame per request.
+    const int ahead = read_ahead(is);
+    return ahead > 1 ? ahead / 2 : ahead;
 }
 
 int ffplay::index_capacity_bound() const {
@@ -78,8 +85,8 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
         if (is->pictq.qx_frame_queue_seek(n, deliveredSerial)) {
             cancel_frame_seek(is);
             m_seekTarget = n;
-            // Reading in sequence: keep the decoder that many frames ahead of the reader.
-            if (is->paused.load() && m_state.load() == QX_PLAY_PAUSED && m_decoded.load() < n + read_ahead(is)) {
+            // Reading in sequence: the decoder stays ahead of the reader.
+            if (is->paused.load() && m_state.load() == QX_PLAY_PAUSED && m_decoded.load() < n + refill_mark(is)) {
                 m_state = QX_PLAY_RUNNING;
                 toggle_pause(is, false);
             }
