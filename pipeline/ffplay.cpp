@@ -175,7 +175,10 @@ void ffplay_ct::Close() {
     m_requested = -1;
 }
 
-int ffplay_ct::SetPosition(int n) { return seek_by_frame_number(n, true); }
+int ffplay_ct::SetPosition(int n) {
+    sync_lock_guard hold(m_deliveryLock);  // the locks in the order GetFrameBuffer takes them
+    return seek_by_frame_number(n, true);
+}
 
 uint8_t* ffplay_ct::GetFrameBuffer(int n) {
     sync_lock_guard hold(m_deliveryLock);

@@ -68,7 +68,8 @@ public:
     // posted while the read thread carries out another is carried out after it. A rewind goes to
     // the start of the stream, whose first frame is frame 0. A request for the shown frame may
     // cancel a seek made for a frame.
-    void stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace = false,
+    // True when posted. The caller sets the pipeline state the landing is to find before it posts.
+    bool stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace = false,
                      bool forFrame = false);
     int read_thread(stream_state_st* is);
     bool seek_pending(stream_state_st* is);
@@ -107,8 +108,12 @@ public:
     int read_ahead(stream_state_st* is);
     int refill_mark(stream_state_st* is);
 
-    // Seeking by frame number.
+    // Seeking by frame number. `notify`: the caller's request for frame n; else a seek of the
+    // video thread's own, which never replaces a pending seek made for a request.
     int seek_by_frame_number(int n, bool notify);
+    // The video thread's frame of packet serial `serial` landed after `target`: seeks to `back`
+    // unless a newer request has moved the target or a newer seek is pending or carried out.
+    bool seek_back_for(stream_state_st* is, int target, int serial, int back);
     int64_t seek_position(int n);
     int64_t frame_to_microseconds(int n);
     void resume_indexing();
@@ -158,6 +163,10 @@ protected:
 
     win_condition_ct m_frameDelivered;  // signalled by every delivery and when the stream closes
     wcs_mutex_ct m_deliveryLock;
+    // Serialises the plans of seeks by frame number (the caller's requests, the video thread's own
+    // seeks, resuming the index) with the seek target they set. Taken after the delivery lock and
+    // before the seek, queue and index locks.
+    wcs_mutex_ct m_planLock;
     // The video thread's pause: it checks `paused` and the abort flag and waits under
     // m_requestLock; whoever clears `paused` (toggle_pause) or stops the stream signals
     // m_requestCond holding it. m_requestLock is taken last, after any other lock.

@@ -37,6 +37,7 @@ bool ffplay::finish_indexing(stream_state_st* is) {
         // The check of the file's index ran to the end while the caller still holds frame 0: back
         // to the start, where a player that opens sits and reads ahead.
         m_seekTarget = 0;
+        m_state = QX_PLAY_RUNNING;
         stream_seek(is, 0, is->seekByBytes, true);
         toggle_pause(is, false);
     }
@@ -90,6 +91,6 @@ void ffplay::refute_loaded_index(stream_state_st* is, const char* why, int frame
     if (is->packetScan) is->packetScan->set_adopted(false);  // numbered by decoding from now on
     m_decoded = -1;
     m_seekTarget = 0;
-    stream_seek(is, 0, false, true, true);
     m_state = QX_PLAY_INDEXING;
+    stream_seek(is, 0, false, true, true);
 }

@@ -18,7 +18,7 @@ bool has_enough_packets(AVStream* st, int streamId, packet_queue_ct& q) {
 
 }  // namespace
 
-void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace, bool forFrame) {
+bool ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool rewind, bool replace, bool forFrame) {
     // A seek to where the stream begins is a rewind: its first frame is frame 0, which is the only
     // way to number frames that carry no time stamps (a raw H.264 stream).
     const int64_t start = byBytes || is->ic->start_time == AV_NOPTS_VALUE ? 0 : is->ic->start_time;
@@ -26,9 +26,9 @@ void ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool re
     const seek_st seek{byBytes ? AVSEEK_FLAG_BYTE : 0, pos, rewind, forFrame};
     // The newest request for a frame is the one to serve; the index's own seeks wait for a pending
     // one unless they must replace it.
-    if (!is->seek.post(seek, replace || forFrame)) return;
-    m_state = QX_PLAY_RUNNING;
+    if (!is->seek.post(seek, replace || forFrame)) return false;
     is->continueReadThread.Signal();
+    return true;
 }
 
 void ffplay::cancel_frame_seek(stream_state_st* is) { is->seek.cancel_frame_seek(); }

@@ -67,7 +67,9 @@ int ffplay::last_frame_bound() {
 int ffplay::seek_by_frame_number(int n, bool notify) {
     stream_state_st* is = m_is;
     if (!is || !is->ic) return kPlayNotOpen;
+    sync_lock_guard hold(m_planLock);
     const int old = m_seekTarget.load();
+    if (!notify && is->seek.frame_seek_pending()) return old;  // a newer request's seek comes first
     n = std::clamp(n, 0, last_frame_bound());
     if (notify) m_sequential = n == m_requested.exchange(n) + 1;
     if (notify && n == m_display.load()) {
@@ -106,16 +108,26 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
         return plan.target;
     }
     const int target = std::max(0, plan.target);
+    m_state = QX_PLAY_RUNNING;
     stream_seek(is, seek_position(target), is->seekByBytes, target == 0, false, true);
     toggle_pause(is, false);
     is->continueReadThread.Signal();
     return old;
 }
 
+bool ffplay::seek_back_for(stream_state_st* is, int target, int serial, int back) {
+    sync_lock_guard hold(m_planLock);
+    if (m_seekTarget.load() != target || serial != is->videoq.serial() || seek_pending(is)) return false;
+    seek_by_frame_number(back, false);
+    return true;
+}
+
 void ffplay::resume_indexing() {
     stream_state_st* is = m_is;
     qx_frmVtr_ct* index = m_indexInUse.load();
     if (!is || !index) return;
+    sync_lock_guard hold(m_planLock);
+    if (seek_pending(is)) return;  // a request's seek is to come first; the index goes on after it
     // From where the index is known good (entries from the file beyond that are still to be
     // checked), and from the key frame before the last one known: a byte seek to a key frame just
     // before the end of a cut file may give no frame at all, and the index would never end.
@@ -125,8 +137,9 @@ void ffplay::resume_indexing() {
     qx_frmEntry_st e;
     const bool haveKey = i > 0 && index->entry(i, &e) && e.seekKey != AV_NOPTS_VALUE;
     m_seekTarget = std::max(0, i);
+    // Set before the seek: the video thread, once it lands, must not pause as a reader's decoder.
+    m_state = QX_PLAY_INDEXING;
     stream_seek(is, haveKey ? e.seekKey : 0, is->seekByBytes, !haveKey);
     toggle_pause(is, false);
-    m_state = QX_PLAY_INDEXING;
     is->continueReadThread.Signal();
 }

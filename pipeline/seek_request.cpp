@@ -35,3 +35,8 @@ bool seek_request_ct::pending() {
     sync_lock_guard hold(m_lock);
     return m_pending;
 }
+
+bool seek_request_ct::frame_seek_pending() {
+    sync_lock_guard hold(m_lock);
+    return m_pending && m_seek.forFrame;
+}

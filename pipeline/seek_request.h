@@ -30,6 +30,7 @@ public:
     // Drops a pending seek made for a frame, unless the read thread has taken it.
     void cancel_frame_seek();
     bool pending();
+    bool frame_seek_pending();  // the pending seek was made for a requested frame
     // While held, the read thread takes no seek (tests keep one pending with it).
     wcs_mutex_ct& mutex() { return m_lock; }
 

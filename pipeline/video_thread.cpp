@@ -228,17 +228,14 @@ int ffplay::video_thread(stream_state_st* is) {
             } else {
                 g = frame_number(is, frame.get());
                 const int target = m_seekTarget.load();
-                if (g > target && seek_pending(is)) {
-                    // A newer seek is to come; this landing was for an older target.
-                    av_frame_unref(frame.get());
-                    continue;
-                }
                 if (g > target) {
-                    // Landed after the target: step further back, and in the end from frame 0.
-                    ++retries;
-                    m_decoded = g;
-                    const int back = retries > kMaxLateSeekRetries ? 0 : std::max(0, target - retries);
-                    seek_by_frame_number(back, false);
+                    // Landed after the target: step further back, and in the end from frame 0. A
+                    // landing for an older target is only dropped: a newer request has its own seek.
+                    const int back = retries + 1 > kMaxLateSeekRetries ? 0 : std::max(0, target - retries - 1);
+                    if (seek_back_for(is, target, serial, back)) {
+                        ++retries;
+                        m_decoded = g;
+                    }
                     av_frame_unref(frame.get());
                     continue;
                 }
