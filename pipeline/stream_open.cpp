@@ -1,4 +1,5 @@
 // Opening and closing an input: demuxer, video decoder, queues and the two threads.
+#include "decoder_threads.h"
 #include "ffplay.h"
 #include "input_file.h"
 #include "video_facts.h"
@@ -256,6 +257,7 @@ int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
     // FFmpeg 5.1 frames are always reference counted: no "refcounted_frames" option any more.
     AVDictionary* opts = filter_codec_opts(codec_opts, avctx->codec_id, ic, st, codec);
     av_dict_set(&opts, "threads", "auto", AV_DICT_DONT_OVERWRITE);
+    avctx->thread_type = decoder_thread_type(codec, avctx->width, avctx->height);
     if (reduction > 0) av_dict_set_int(&opts, "lowres", reduction, 0);
     err = avcodec_open2(avctx, codec, &opts);
     const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX);
