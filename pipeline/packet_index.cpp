@@ -1,6 +1,7 @@
 #include "packet_index.h"
 
 #include "input_file.h"
+#include "shown_frames.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,9 +9,8 @@
 namespace {
 
 // Codecs whose decoders show exactly one frame for every packet a container holds (one access
-// unit, both fields of an interlaced frame included), or none for a VP8 packet that says so in its
-// header. VP9 hides frames inside packets, and most other codecs are intra-only (their files need
-// no index).
+// unit, both fields of an interlaced frame included), or, for VP8 and VP9, as many as the frame
+// headers say. Most other codecs are intra-only (their files need no index).
 bool numbered_by_packets(AVCodecID codec) {
     switch (codec) {
         case AV_CODEC_ID_H264:
@@ -18,21 +18,19 @@ bool numbered_by_packets(AVCodecID codec) {
         case AV_CODEC_ID_MPEG4:
         case AV_CODEC_ID_MPEG1VIDEO:
         case AV_CODEC_ID_MPEG2VIDEO:
-        case AV_CODEC_ID_VP8: return true;
+        case AV_CODEC_ID_VP8:
+        case AV_CODEC_ID_VP9: return true;
         default: return false;
     }
 }
 
-// The facts of one packet; a VP8 frame's first byte tells whether the decoder will show it, and a
-// packet too short to tell counts as corrupt.
+// The facts of one packet; a packet whose headers cannot be read, or that shows more than one
+// frame, counts as corrupt.
 packet_fact_st packet_fact(const AVPacket* pkt, AVCodecID codec) {
     packet_fact_st fact{pkt->pos, pkt->pts, pkt->flags};
-    if (codec == AV_CODEC_ID_VP8) {
-        constexpr int kFrameTagBytes = 3;
-        constexpr uint8_t kShowFrameBit = 0x10;
-        if (pkt->size < kFrameTagBytes) fact.flags |= AV_PKT_FLAG_CORRUPT;
-        else fact.shown = (pkt->data[0] & kShowFrameBit) != 0;
-    }
+    const int shown = shown_frames(codec, pkt->data, pkt->size);
+    if (shown < 0 || shown > 1) fact.flags |= AV_PKT_FLAG_CORRUPT;
+    fact.shown = shown == 1;
     return fact;
 }
 

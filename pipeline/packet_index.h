@@ -18,7 +18,7 @@ struct packet_fact_st {
     int64_t pos = -1;
     int64_t pts = AV_NOPTS_VALUE;
     int flags = 0;      // AV_PKT_FLAG_*
-    bool shown = true;  // false: a frame the decoder only keeps for reference (VP8's alternate reference)
+    bool shown = true;  // false: frames the decoder only keeps for reference (alternate references)
 };
 
 // The table and its verdict. `frames` holds the entries only when `distrust` is empty.

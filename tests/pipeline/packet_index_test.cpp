@@ -5,6 +5,7 @@
 #include "packet_index.h"
 #include "packet_verdicts.h"
 #include "reference_decode.h"
+#include "shown_frames.h"
 
 #include <qx_test/media.h>
 
@@ -69,6 +70,35 @@ TEST(packet_order, each_frame_is_sought_through_its_last_key_frame) {
         EXPECT_EQ(t.frames[i].pos, positions[i]) << "frame " << i;
         EXPECT_EQ(t.frames[i].key, i == 0 || i == 4 ? 1 : 0) << "frame " << i;
     }
+}
+
+// --- frames a packet shows, from its headers ------------------------------------------------------
+
+TEST(shown_frames, vp8_and_vp9_headers) {
+    struct case_st {
+        const char* name;
+        AVCodecID codec;
+        std::vector<uint8_t> bytes;
+        int shown;
+    };
+    const case_st cases[] = {
+        {"VP8 shown", AV_CODEC_ID_VP8, {0x10, 0x00, 0x00}, 1},
+        {"VP8 alternate reference", AV_CODEC_ID_VP8, {0x00, 0x00, 0x00}, 0},
+        {"VP8 shorter than its frame tag", AV_CODEC_ID_VP8, {0x10}, -1},
+        {"VP9 shown", AV_CODEC_ID_VP9, {0x82, 0x00}, 1},
+        {"VP9 hidden", AV_CODEC_ID_VP9, {0x80, 0x00}, 0},
+        {"VP9 shows an existing frame", AV_CODEC_ID_VP9, {0x88}, 1},
+        {"VP9 profile 3 shown", AV_CODEC_ID_VP9, {0xB1, 0x00}, 1},
+        {"VP9 profile 3 with its reserved bit set", AV_CODEC_ID_VP9, {0xB8}, -1},
+        {"VP9 without its frame marker", AV_CODEC_ID_VP9, {0x02}, -1},
+        {"VP9 superframe: hidden, then shown", AV_CODEC_ID_VP9, {0x80, 0x00, 0x82, 0x00, 0x00, 0xC1, 2, 3, 0xC1}, 1},
+        {"VP9 superframe: two shown", AV_CODEC_ID_VP9, {0x82, 0x00, 0x82, 0x00, 0x00, 0xC1, 2, 3, 0xC1}, 2},
+        {"VP9 superframe whose sizes pass its end", AV_CODEC_ID_VP9, {0x80, 0x00, 0x82, 0xC1, 2, 9, 0xC1}, -1},
+        {"VP9 empty", AV_CODEC_ID_VP9, {}, -1},
+        {"H.264: one frame a packet", AV_CODEC_ID_H264, {0x00}, 1},
+    };
+    for (const case_st& c : cases)
+        EXPECT_EQ(shown_frames(c.codec, c.bytes.data(), static_cast<int>(c.bytes.size())), c.shown) << c.name;
 }
 
 // --- catalogue files against a decode -----------------------------------------------------------

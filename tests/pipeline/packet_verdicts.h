@@ -13,7 +13,6 @@ inline const std::map<std::string, std::string>& distrusted_packet_files() {
         {"ts_pts_wrap.ts", "cut by a parser"},
         {"mpeg4_bframes.avi", "without a presentation time"},
         {"raw_annexb.h264", "without a presentation time"},
-        {"vp9.webm", "a codec whose packets"},
         {"mjpeg.avi", "a codec whose packets"},
     };
     return files;
