@@ -23,7 +23,6 @@
 #include "frame_pipeline.h"
 #include "frame_store.h"
 #include "interrupt.h"
-#include "mosaic.h"
 #include "pending_output.h"
 #include "picture_file.h"
 #include "progress.h"
