@@ -1,4 +1,5 @@
-// The appearance tracker on generated walking scenes: size changes, a look-alike passing in front,
+// The appearance tracker on generated walking scenes: size changes, a look-alike passing in front, a
+// walker of other colours crossing the other way,
 // frames fed backward, a target hidden behind a pillar, frames of every depth.
 #include <qx/image/convert.h>
 #include <qx/tracker/tracking_v4.h>
@@ -33,7 +34,8 @@ Figure figure(qx_rectF_st from, qx_rectF_st to, const uint8_t* coat, int pattern
 class SceneFrame {
 public:
     explicit SceneFrame(int bits) : bits_(bits) {
-        QX_BMP_SetInfo(&colour_, WalkingScene::kWidth, WalkingScene::kHeight, 24, WalkingScene::kWidth * 3, bgr_.data());
+        QX_BMP_SetInfo(&colour_, WalkingScene::kWidth, WalkingScene::kHeight, 24, WalkingScene::kWidth * 3,
+                       bgr_.data());
         if (bits_ != 24) {
             EXPECT_GT(QX_BMP_Alloc(&other_, WalkingScene::kWidth, WalkingScene::kHeight, bits_, 0), 0);
         }
@@ -118,7 +120,8 @@ class TrackingV4Scenes : public ::testing::TestWithParam<SceneCase> {};
 TEST_P(TrackingV4Scenes, StaysOnTheTarget) {
     const SceneCase& c = GetParam();
     const WalkingScene& scene = *c.scene;
-    const std::vector<Step> steps = follow(scene, c.target, c.reversed ? backward(scene.frames()) : forward(scene.frames()));
+    const std::vector<Step> steps = follow(scene, c.target,
+                                           c.reversed ? backward(scene.frames()) : forward(scene.frames()));
     ASSERT_FALSE(steps.empty());
     // Frames where the target is mostly hidden by the look-alike do not count.
     int hits = 0, seen = 0;
@@ -167,6 +170,61 @@ TEST(TrackingV4, ConfidenceFallsWhileTheTargetIsHidden) {
     EXPECT_EQ(QX_V4_FOUND, last.state);
     EXPECT_GE(WalkingScene::intersectionOverUnion(last.box, scene.truth(0, last.frame)), 0.6);
 }
+
+// A walker of other colours crosses in front of the target the other way and hides it for a while.
+// Across the crossing the tracker must not take the crosser for the target: a box on the crosser is
+// never reported found with a high confidence, the hidden frames are not found, and the target is
+// found again, on its own path, once it is out.
+struct CrossingCase {
+    std::string name;
+    WalkingScene scene;
+    bool reversed;
+};
+
+void PrintTo(const CrossingCase& c, std::ostream* os) { *os << c.name; }
+
+class TrackingV4Crossing : public ::testing::TestWithParam<CrossingCase> {};
+
+TEST_P(TrackingV4Crossing, KeepsTheTargetAcrossTheCrosser) {
+    const CrossingCase& c = GetParam();
+    const WalkingScene& scene = c.scene;
+    const std::vector<Step> steps = follow(scene, 0, c.reversed ? backward(scene.frames()) : forward(scene.frames()));
+    ASSERT_FALSE(steps.empty());
+    int hidden = 0;
+    for (const Step& s : steps) {
+        const qx_rect_st target = scene.truth(0, s.frame), crosser = scene.truth(1, s.frame);
+        const double onTarget = WalkingScene::intersectionOverUnion(s.box, target);
+        const double onCrosser = WalkingScene::intersectionOverUnion(s.box, crosser);
+        if (onCrosser > onTarget && onTarget < 0.5) {
+            EXPECT_NE(QX_V4_FOUND, s.state) << "frame " << s.frame << ": the crosser reported found";
+            EXPECT_LT(s.confidence, 0.5f) << "frame " << s.frame << ": the crosser reported with confidence";
+        }
+        if (scene.visible(0, s.frame) < 0.5) {
+            ++hidden;
+            EXPECT_NE(QX_V4_FOUND, s.state) << "frame " << s.frame << ": a hidden target reported found";
+        }
+    }
+    EXPECT_GE(hidden, 3);
+    const Step& last = steps.back();
+    EXPECT_EQ(QX_V4_FOUND, last.state);
+    EXPECT_GE(WalkingScene::intersectionOverUnion(last.box, scene.truth(0, last.frame)), 0.6);
+    EXPECT_GE(last.confidence, 0.8f);
+}
+
+constexpr uint8_t kGreen[3] = {60, 150, 60}, kYellow[3] = {40, 190, 200};
+
+// The target in red walks right; the crosser, nearer the camera and a little larger, walks left.
+const WalkingScene kCrossedInFront(90, {figure({20, 70, 30, 90}, {260, 70, 30, 90}, kRed, 0),
+                                        figure({270, 66, 34, 100}, {20, 66, 34, 100}, kBlue, 1)});
+// The same with a slower target walking away (shrinking), crossed by a fast walker.
+const WalkingScene kWalksAwayCrossed(100, {figure({40, 60, 36, 104}, {200, 80, 24, 70}, kGreen, 2),
+                                           figure({290, 62, 38, 110}, {-20, 62, 38, 110}, kYellow, 0)});
+
+INSTANTIATE_TEST_SUITE_P(Clips, TrackingV4Crossing,
+                         ::testing::Values(CrossingCase{"crossed_in_front", kCrossedInFront, false},
+                                           CrossingCase{"crossed_in_front_fed_backward", kCrossedInFront, true},
+                                           CrossingCase{"walks_away_crossed", kWalksAwayCrossed, false}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(TrackingV4, FramesOfEveryDepth) {
     for (const int bits : {8, 16, 32}) {

@@ -36,15 +36,24 @@ constexpr double kVelocityRate = 0.15;   // share of a measured move that enters
 // path by kJumpMargin.
 constexpr double kJumpLimit = 0.15, kJumpLimitBySpeed = 1.7, kJumpLimitGrowth = 0.05, kJumpDoubt = 0.5;
 constexpr double kJumpMargin = 0.1;
+// Confidence on the path: full within kJumpCalm of the reach, falling beyond it to kJumpBelieved.
+constexpr double kJumpCalm = 0.75, kJumpFall = 3.2, kJumpBelieved = 0.75;
 // Until the motion is known (a few sightings) a jump of this much more is no surprise.
 constexpr double kStartSlack = 0.35, kSightingsToSettle = 4;
-// The appearance check: below this share of its usual value (an average over sightings) the look
-// is not the target's, or not all of it.
+// The appearance check, against its usual value (an average over sightings): below kDriftRatio of
+// it the look is not the target's, or not all of it, and is not learned from; the confidence falls
+// from kLookClear of it to nothing at kLookGone.
 constexpr double kDriftRatio = 0.6, kTypicalRate = 0.1;
+constexpr double kLookClear = 0.85, kLookGone = 0.45;
+// A target moving faster than this (target sizes per search) has a direction; a best match that
+// moves against it by kReversal of its speed is more likely a crosser going the other way; one with
+// the target's look is a turn, which keeps kTurnDoubt of the confidence.
+constexpr double kMovingSpeed = 0.02, kReversal = 0.25, kTurnDoubt = 0.8;
 constexpr double kCoverGrowth = 0.05;    // share of the target's size the cover grows by per frame missed
 // A rival placement scoring above this share of the best makes the result ambiguous, and one at
 // kAmbiguityLost of it leaves no confidence: two look-alikes, and no telling which is which.
-constexpr double kAmbiguityStart = 0.7, kAmbiguityLost = 0.95;
+// The confidence falls from kAmbiguityClear on.
+constexpr double kAmbiguityStart = 0.7, kAmbiguityLost = 0.95, kAmbiguityClear = 0.5;
 constexpr float kFoundConfidence = 0.5f;
 constexpr double kSeenLikeness = 0.25;   // below this the best placement does not look like the target
 constexpr double kConfidenceLow = 0.2, kConfidenceHigh = 0.55;  // combined score mapped to 0 and 1
@@ -105,6 +114,7 @@ int qx_V4Tracking_ct::learn(const qx_bitmap_st& src, const qx_rect_st& target) {
     seen_ = box_;
     vx_ = vy_ = 0;
     sightings_ = 0;
+    missed_ = 0;
     typicalAppearance_ = 1;
     last_ = {};
     last_.state = QX_V4_ANCHORED;
@@ -192,30 +202,57 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestOfSizes(const FrameView& frame
     return best;
 }
 
-qx_V4Tracking_ct::Verdict qx_V4Tracking_ct::judge(const Candidate& best, const Features& found, double reach) const {
+qx_V4Tracking_ct::Verdict qx_V4Tracking_ct::judge(const Candidate& best, const Features& found, double reach,
+                                                  int unsure) const {
     Verdict v;
     v.appearance = std::max(0.0f, 0.5f * qx::tracker::correlationCoefficient(found, anchorModel_) +
                                       0.5f * colours_.anchorLikeness(found));
     v.ambiguity = best.score > 0 ? std::clamp(best.rival / best.score, 0.0, 1.0) : 1.0;
     const double combined = (1 - kColourShare) * best.correlation + kColourShare * best.colour;
     const double likeness = std::clamp((combined - kConfidenceLow) / (kConfidenceHigh - kConfidenceLow), 0.0, 1.0);
-    const double distinct = std::clamp((kAmbiguityLost - v.ambiguity) / (kAmbiguityLost - kAmbiguityStart), 0.0, 1.0);
     // A jump off the path is believed when nothing near the path comes close: the target turned or
     // sped up. Otherwise it is more likely a look-alike than the target.
-    const double jump = std::hypot(best.dx / box_.width, best.dy / box_.height);
+    const double jump = std::hypot(best.dx / box_.width, best.dy / box_.height) / reach;
     const bool turned = best.score - best.nearScore >= kJumpMargin;
-    const bool consistent = jump <= reach || turned;
+    const bool consistent = jump <= 1 || turned;
     // The appearance check: a look far from the anchor's, by the measure of what this target
     // usually gives, is a partly hidden target or drift onto something else.
-    const double usual = kDriftRatio * typicalAppearance_;
-    const bool recognised = v.appearance >= usual;
-    v.confidence = static_cast<float>(likeness * distinct * (consistent ? 1.0 : kJumpDoubt) *
-                                      (recognised ? 1.0 : v.appearance / usual));
-    // What looks like the target but is ambiguous, off the path or unlike the anchor is reported,
-    // not learned from.
-    v.state = v.confidence >= kFoundConfidence && consistent && recognised ? QX_V4_FOUND
-              : likeness >= kSeenLikeness                                  ? QX_V4_UNCERTAIN
-                                                                           : QX_V4_LOST;
+    const double look = v.appearance / typicalAppearance_;
+    const bool recognised = look >= kDriftRatio;
+    // The move this placement means, against the motion learned (the window is centred on the
+    // prediction, the learned motion on from the last sighting). A reversal that looks like the
+    // anchor is the target turning round; one that does not is a crosser walking the other way,
+    // taken for the target.
+    const double velX = vx_ / box_.width, velY = vy_ / box_.height, speed = std::hypot(velX, velY);
+    const double moveX = velX + best.dx / box_.width / (unsure + 1),
+                 moveY = velY + best.dy / box_.height / (unsure + 1);
+    const bool reversed = sightings_ >= kSightingsToSettle && speed > kMovingSpeed &&
+                          moveX * velX + moveY * velY < -kReversal * speed * speed;
+    const bool crossed = reversed && look < kLookClear;
+
+    // Learned from only when clear: like the target, not ambiguous, on the path, like the anchor.
+    const double distinct = std::clamp((kAmbiguityLost - v.ambiguity) / (kAmbiguityLost - kAmbiguityStart), 0.0, 1.0);
+    const double clear = likeness * distinct * (consistent ? 1.0 : kJumpDoubt) *
+                         (recognised ? 1.0 : look / kDriftRatio);
+    v.learn = clear >= kFoundConfidence && consistent && recognised && !crossed;
+    // The confidence grades what the state only gates: it falls with a rival's score from
+    // kAmbiguityClear on, with the distance off the path beyond kJumpCalm of the reach, with a
+    // reversal, and with the look's distance from the anchor's below kLookClear of the usual.
+    const double unambiguous = std::clamp((kAmbiguityLost - v.ambiguity) / (kAmbiguityLost - kAmbiguityClear), 0.0,
+                                          1.0);
+    const double offPath = std::max(0.0, jump - kJumpCalm);
+    const double onPath = (consistent ? std::max(kJumpBelieved, 1 / (1 + kJumpFall * offPath * offPath)) : kJumpDoubt) *
+                          (crossed    ? kJumpDoubt
+                           : reversed ? kTurnDoubt
+                                      : 1.0);
+    const double anchorLike = std::clamp((look - kLookGone) / (kLookClear - kLookGone), 0.0, 1.0);
+    v.confidence = static_cast<float>(likeness * unambiguous * onPath * anchorLike);
+    // Found is said of a sighting both clear and sure; one learned from but doubted (a target
+    // partly hidden) is uncertain, and a result not found is never as sure as a found one.
+    v.state = v.learn && v.confidence >= kFoundConfidence ? QX_V4_FOUND
+              : likeness >= kSeenLikeness                 ? QX_V4_UNCERTAIN
+                                                          : QX_V4_LOST;
+    if (v.state != QX_V4_FOUND) v.confidence = std::min(v.confidence, kFoundConfidence - 0.01f);
     return v;
 }
 
@@ -242,7 +279,7 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     const int status = reader_.read(src, &frame);
     if (status < 0) return status;
     // Motion is learned only from clear sightings: the prediction runs on from the last one.
-    const int unsure = last_.unsure;
+    const int unsure = missed_;
     const double px = seen_.cx + vx_ * (unsure + 1), py = seen_.cy + vy_ * (unsure + 1);
     // How far from the prediction the target may be without surprise, in target sizes: more for a
     // fast target (a walker's speed varies with his stride), for one not seen for a while, and while
@@ -252,11 +289,12 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     const double reach = kJumpLimit + kJumpLimitBySpeed * speed * speed + kJumpLimitGrowth * unsure + slack;
     const Candidate best = bestOfSizes(frame, px, py, searchPad(unsure), reach);
     const Features found = qx::tracker::cropped(best.window, best.kx, best.ky, templateWidth_, templateHeight_);
-    const Verdict verdict = judge(best, found, reach);
+    const Verdict verdict = judge(best, found, reach, unsure);
 
     box_.cx = std::clamp(verdict.state == QX_V4_LOST ? px : px + best.dx, 0.0, static_cast<double>(frameWidth_));
     box_.cy = std::clamp(verdict.state == QX_V4_LOST ? py : py + best.dy, 0.0, static_cast<double>(frameHeight_));
-    if (verdict.state == QX_V4_FOUND) learnFrom(best, found, verdict.appearance, unsure);
+    if (verdict.learn) learnFrom(best, found, verdict.appearance, unsure);
+    missed_ = verdict.learn ? 0 : unsure + 1;
 
     last_.state = verdict.state;
     last_.confidence = verdict.confidence;
@@ -266,7 +304,7 @@ int qx_V4Tracking_ct::search(const qx_bitmap_st& src, qx_rect_st* output) {
     last_.velocityX = static_cast<float>(vx_);
     last_.velocityY = static_cast<float>(vy_);
     last_.searches += 1;
-    last_.unsure = verdict.state == QX_V4_FOUND ? 0 : unsure + 1;
+    last_.unsure = verdict.state == QX_V4_FOUND ? 0 : last_.unsure + 1;
     const double drift = std::hypot(vx_, vy_) + kCoverGrowth * std::max(box_.width, box_.height);
     last_.cover = verdict.state == QX_V4_FOUND ? last_.box : widened(last_.box, drift * last_.unsure);
     *output = last_.box;

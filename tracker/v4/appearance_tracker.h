@@ -52,6 +52,7 @@ private:
     // What a search makes of its best placement.
     struct Verdict {
         int state = QX_V4_LOST;
+        bool learn = false;  // clear enough to learn motion and look from
         float confidence = 0, appearance = 0;
         double ambiguity = 1;
     };
@@ -62,8 +63,9 @@ private:
                      double reach) const;
     // The best placement over the sizes and shapes tried, around the prediction (px, py).
     Candidate bestOfSizes(const qx::tracker::FrameView& frame, double px, double py, int pad, double reach) const;
-    // State and confidence; `reach` is how far off the prediction (in target sizes) is no surprise.
-    Verdict judge(const Candidate& best, const qx::tracker::Features& found, double reach) const;
+    // State and confidence; `reach` is how far off the prediction (in target sizes) is no surprise,
+    // `unsure` the searches since the last one learned from.
+    Verdict judge(const Candidate& best, const qx::tracker::Features& found, double reach, int unsure) const;
     // Motion, size and look from a clear sighting (box_ already at it).
     void learnFrom(const Candidate& best, const qx::tracker::Features& found, float appearance, int unsure);
     int searchPad(int unsure) const;
@@ -80,7 +82,8 @@ private:
     Box box_{};   // the target as last reported
     Box seen_{};  // the target where it was last found
     double vx_ = 0, vy_ = 0;  // pixels per search
-    int sightings_ = 0;       // searches that found the target since Init
+    int sightings_ = 0;       // searches learned from since Init
+    int missed_ = 0;          // searches since the last one learned from
     double typicalAppearance_ = 1;  // what the appearance check usually gives for this target
     qx_V4_trackingResult_st last_{};
 };

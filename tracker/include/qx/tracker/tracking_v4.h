@@ -28,14 +28,20 @@ typedef struct qx_V4Tracking_ct qx_V4Tracking_ct;
 
 /* States of a result. A Search returns one of the last three. */
 #define QX_V4_ANCHORED 0  /* after Init: the box is the target that was learned */
-#define QX_V4_FOUND 1     /* the target is in the box */
-#define QX_V4_UNCERTAIN 2 /* something like the target is in the box, or the target is partly hidden */
+#define QX_V4_FOUND 1     /* the target is in the box (confidence 0.5 or more) */
+/* something like the target is in the box, the target is partly hidden, or something else passes
+ * over it (confidence below 0.5) */
+#define QX_V4_UNCERTAIN 2
 #define QX_V4_LOST 3      /* the target was not seen; the box is where its motion would take it */
 
 /* What the last Init or Search of a tracker found. */
 typedef struct qx_V4_trackingResult_st {
     int32_t state;       /* QX_V4_ANCHORED, QX_V4_FOUND, QX_V4_UNCERTAIN or QX_V4_LOST */
-    float confidence;    /* 0 to 1: how sure the tracker is that the box holds the target (1 after Init) */
+    float confidence;    /* 0 to 1: how sure the tracker is that the box holds the target (1 after Init);
+                            1 only for a clear match with no rival near, on the path of the motion
+                            learned and looking as the target usually does; it falls with a rival's
+                            score, the distance off the path, a move against the motion and the
+                            distance from the look learned at Init */
     qx_rect_st box;      /* the best estimate, inside the frame (also what Search wrote) */
     qx_rect_st cover;    /* where the target may be: the box when found; when uncertain or lost, the box
                             widened by the motion seen so far and the frames since it was last found;
