@@ -66,6 +66,8 @@ constexpr unsigned kOpenPollMs = 100;
 // a decoded frame or a seek under way, it has failed.
 constexpr auto kStallLimit = std::chrono::seconds(10);
 constexpr unsigned kDeliveryPollMs = 100;
+// A request whose frame the resting decoder has not brought this long is planned once again.
+constexpr auto kReplanAfter = std::chrono::milliseconds(200);
 
 }  // namespace
 
@@ -197,6 +199,7 @@ bool ffplay_ct::wait_for_request() {
     stream_state_st* is = m_is;
     int decoded = m_decoded.load();
     auto lastProgress = std::chrono::steady_clock::now();
+    bool replanned = false;
     while (m_display.load() != m_requested.load()) {
         if (!is->viddec.running.load() || is->abortRequest.load() || m_failedFrame == m_requested.load()) return false;
         m_frameDelivered.WaitTimeout(&m_deliveryLock, kDeliveryPollMs);
@@ -206,6 +209,13 @@ bool ffplay_ct::wait_for_request() {
             lastProgress = now;
         } else if (now - lastProgress >= kStallLimit) {
             return false;
+        } else if (!replanned && is->paused.load() && now - lastProgress >= kReplanAfter) {
+            // The decoder rests and nothing is on its way to the frame (the frame was dropped
+            // from the queue meanwhile): plan the request again from where the decoder is.
+            QXL_TraceA(nullptr, 0, "ffplay.GetFrameBuffer(%s): frame %d planned again (decoded %d)\r\n",
+                       m_inputName.c_str(), m_requested.load(), decoded);
+            replanned = true;
+            seek_by_frame_number(m_requested.load(), false);
         }
     }
     return true;

@@ -26,6 +26,7 @@ bool ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool re
     const seek_st seek{byBytes ? AVSEEK_FLAG_BYTE : 0, pos, rewind, forFrame};
     // The newest request for a frame is the one to serve; the index's own seeks wait for a pending
     // one unless they must replace it.
+    sync_lock_guard hold(is->seek.mutex());
     if (!is->seek.post(seek, replace || forFrame)) return false;
     is->continueReadThread.Signal();
     return true;
@@ -42,10 +43,11 @@ int ffplay::read_thread(stream_state_st* is) {
         is->readError = 1;
         return AVERROR(ENOMEM);
     }
-    wcs_mutex_ct waitMutex;
+    // A seek is posted and signalled under the seek lock, and the nap checks for one under it: a
+    // seek posted just before the nap cannot go unnoticed for the nap's length.
     auto nap = [&] {
-        sync_lock_guard hold(waitMutex);
-        is->continueReadThread.WaitTimeout(&waitMutex, kReadWaitMs);
+        sync_lock_guard hold(is->seek.mutex());
+        if (!is->seek.pending()) is->continueReadThread.WaitTimeout(&is->seek.mutex(), kReadWaitMs);
     };
     // A cover picture (an attached picture as the video stream) is the file's one frame: the
     // demuxer holds it as the stream's attachment, queued at the start and after every seek.

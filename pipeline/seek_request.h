@@ -31,7 +31,8 @@ public:
     void cancel_frame_seek();
     bool pending();
     bool frame_seek_pending();  // the pending seek was made for a requested frame
-    // While held, the read thread takes no seek (tests keep one pending with it).
+    // While held, the read thread takes no seek (tests keep one pending with it); the read thread
+    // naps under it, and seeks are signalled to it under it.
     wcs_mutex_ct& mutex() { return m_lock; }
 
 private:

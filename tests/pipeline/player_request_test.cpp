@@ -16,6 +16,7 @@ public:
     template <class Fn>
     void with_seeks_held(Fn&& fn) {
         sync_lock_guard delivery(m_deliveryLock);
+        sync_lock_guard plans(m_planLock);
         sync_lock_guard seeks(m_is.load()->seek.mutex());
         fn();
     }
