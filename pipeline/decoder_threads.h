@@ -9,6 +9,6 @@
 constexpr int64_t kFrameThreadPixels = int64_t(1280) * 720;
 
 // FF_THREAD_SLICE for an intra-only codec (every frame stands alone: slices give its speed without
-// holding frames back) and for pictures below kFrameThreadPixels; else FF_THREAD_FRAME | FF_THREAD_SLICE,
-// FFmpeg's default.
+// holding frames back) and for pictures below kFrameThreadPixels (HEVC excepted, whose frames cost
+// enough on any picture); else FF_THREAD_FRAME | FF_THREAD_SLICE, FFmpeg's default.
 int decoder_thread_type(const AVCodec* codec, int width, int height);

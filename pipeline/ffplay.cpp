@@ -66,7 +66,7 @@ constexpr unsigned kOpenPollMs = 100;
 // a decoded frame or a seek under way, it has failed.
 constexpr auto kStallLimit = std::chrono::seconds(10);
 constexpr unsigned kDeliveryPollMs = 100;
-// A request whose frame the resting decoder has not brought this long is planned once again.
+// A request that has seen no decoded frame and no seek this long is planned once again.
 constexpr auto kReplanAfter = std::chrono::milliseconds(200);
 
 }  // namespace
@@ -209,9 +209,9 @@ bool ffplay_ct::wait_for_request() {
             lastProgress = now;
         } else if (now - lastProgress >= kStallLimit) {
             return false;
-        } else if (!replanned && is->paused.load() && now - lastProgress >= kReplanAfter) {
-            // The decoder rests and nothing is on its way to the frame (the frame was dropped
-            // from the queue meanwhile): plan the request again from where the decoder is.
+        } else if (!replanned && now - lastProgress >= kReplanAfter) {
+            // No frame comes and no seek is on its way to this one (the frame was dropped from the
+            // queue meanwhile, or the decoder rests): plan the request again from where it is.
             QXL_TraceA(nullptr, 0, "ffplay.GetFrameBuffer(%s): frame %d planned again (decoded %d)\r\n",
                        m_inputName.c_str(), m_requested.load(), decoded);
             replanned = true;
