@@ -181,8 +181,9 @@ TEST(EncoderFFmpeg, ChildThatCannotRunFailsAtOnce) {
     EXPECT_EQ(child_processes(), 0);
 }
 
-// The encoder follows the suite's one look-up of the program: QX_FFMPEG naming no executable file
-// is an error even with a working ffmpeg on PATH, and a program it names is the one started.
+// The encoder and qx-redact's sample maker follow the suite's one look-up of the program: QX_FFMPEG
+// naming no executable file is an error even with a working ffmpeg on PATH, and a program it names
+// is the one started.
 TEST(EncoderFFmpeg, FollowsTheSuitesLookUpOfTheProgram) {
     const std::string dir = make_temp_dir("lookup");
     ASSERT_NE(std::getenv("QX_FFMPEG"), nullptr) << "run through ctest, which names the ffmpeg program";
@@ -201,6 +202,12 @@ TEST(EncoderFFmpeg, FollowsTheSuitesLookUpOfTheProgram) {
             EXPECT_TRUE(fs::exists(out));
         }
         EXPECT_EQ(child_processes(), 0) << named;
+
+        const std::string clip = dir + "/" + std::to_string(usable) + "-sample.mp4";
+        const std::string sample = std::string("'") + QX_REDACT_SAMPLE_PROGRAM + "' '" + clip +
+                                   "' --size 64x48 --frames 2 --target-size 16x16 --no-audio --preset ultrafast";
+        EXPECT_EQ(std::system(sample.c_str()) == 0, usable) << named;
+        EXPECT_EQ(fs::exists(clip), usable) << named;
     }
     ::setenv("QX_FFMPEG", ffmpeg.c_str(), 1);
     EXPECT_TRUE(log_lines(" - AppPath: " + missing).empty()) << "no start of a program QX_FFMPEG does not name";

@@ -127,6 +127,10 @@ TEST(PlatformFloor, ReplacingAFileLeavesTheOldOrTheNewAndNothingElse) {
     EXPECT_EQ(contents(path), "new text");
     EXPECT_EQ(rename_no_replace(link.c_str(), (dir + "/moved").c_str()), 0);
     EXPECT_EQ(contents(dir + "/moved"), "mine");
+    EXPECT_EQ(rename_replacing((dir + "/moved").c_str(), path.c_str()), 0);
+    EXPECT_EQ(contents(path), "mine");
+    EXPECT_EQ(rename_replacing((dir + "/moved").c_str(), path.c_str()), ENOENT);
+    EXPECT_EQ(contents(path), "mine");
 }
 
 // QX_FFMPEG, when set, names the program or is an error: never a fall-back to the one on PATH.

@@ -1,14 +1,13 @@
 #include "child_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <utility>
+
+#include <platform/ffmpeg_program.h>
 
 namespace qx_redact {
 namespace {
@@ -39,25 +38,24 @@ bool ChildProcess::start(const std::vector<std::string>& argv, bool pipe_stdin, 
         *error = argv[0] + ": cannot make a pipe: " + std::strerror(errno);
         return false;
     }
-    if (pipe_stdin) ::shutdown(fds[0], SHUT_WR);
+    const qx::platform::unique_fd_ct child_end(fds[0]);
+    qx::platform::unique_fd_ct our_end(fds[1]);
+    if (pipe_stdin) ::shutdown(child_end.get(), SHUT_WR);
     qx::support::child_options_st options;
-    options.stdinFd = fds[0];
-    const int rc = m_child.start(argv[0], argv, options);
-    if (fds[0] >= 0) ::close(fds[0]);
-    if (rc != 0) {
-        if (fds[1] >= 0) ::close(fds[1]);
+    options.stdinFd = child_end.get();
+    if (const int rc = m_child.start(argv[0], argv, options); rc != 0) {
         *error = argv[0] + ": cannot start: " + std::strerror(rc);
         return false;
     }
-    m_stdin = fds[1];
+    m_stdin = std::move(our_end);
     m_started = true;
     return true;
 }
 
 bool ChildProcess::write_stdin(const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
-    while (size > 0 && m_stdin >= 0) {
-        const ssize_t n = ::send(m_stdin, p, size, MSG_NOSIGNAL);
+    while (size > 0 && m_stdin) {
+        const ssize_t n = ::send(m_stdin.get(), p, size, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -68,10 +66,7 @@ bool ChildProcess::write_stdin(const void* data, size_t size) {
     return size == 0;
 }
 
-void ChildProcess::close_stdin() {
-    if (m_stdin >= 0) ::close(m_stdin);
-    m_stdin = -1;
-}
+void ChildProcess::close_stdin() { m_stdin.reset(); }
 
 ChildExit ChildProcess::wait(const std::function<bool()>& should_stop) {
     ChildExit e;
@@ -94,13 +89,14 @@ bool ChildProcess::running() { return m_started && m_child.isRunning(); }
 
 int ChildProcess::signal_child(int sig) { return running() ? ::kill(m_child.pid(), sig) : -1; }
 
-std::string find_ffmpeg() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path beside = fs::read_symlink("/proc/self/exe", ec).parent_path() / "ffmpeg";
-    if (!ec && ::access(beside.c_str(), X_OK) == 0) return beside.string();
-    if (const char* env = std::getenv("QX_FFMPEG"); env && *env) return env;
-    return "ffmpeg";
+bool find_ffmpeg(std::string* program, std::string* error) {
+    const qx::platform::ffmpeg_program_st found = qx::platform::find_ffmpeg_program();
+    if (!found.usable) {
+        *error = "QX_FFMPEG names " + found.path + ", which is not an executable file";
+        return false;
+    }
+    *program = found.path;
+    return true;
 }
 
 }  // namespace qx_redact

@@ -9,6 +9,8 @@
 
 #include <qx/support/process.h>
 
+#include <platform/unique_fd.h>
+
 namespace qx_redact {
 
 struct ChildExit {
@@ -46,11 +48,12 @@ public:
 
 private:
     qx::support::child_process_ct m_child;
-    int m_stdin = -1;
+    qx::platform::unique_fd_ct m_stdin;
     bool m_started = false;
 };
 
-// The ffmpeg program: beside our own executable, else $QX_FFMPEG, else "ffmpeg" from PATH.
-std::string find_ffmpeg();
+// The ffmpeg program by the suite's one rule (beside our own executable, else $QX_FFMPEG, else
+// "ffmpeg" from PATH); false with a reason when QX_FFMPEG names no executable file.
+bool find_ffmpeg(std::string* program, std::string* error);
 
 }  // namespace qx_redact

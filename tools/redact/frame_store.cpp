@@ -1,13 +1,12 @@
 #include "frame_store.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "pending_output.h"
 
@@ -30,14 +29,15 @@ template <class Io, class Buffer> bool transfer_all(Io io, int fd, Buffer data, 
     return true;
 }
 
-int open_unnamed(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+qx::platform::unique_fd_ct open_unnamed(const std::string& folder) {
+    qx::platform::unique_fd_ct fd = qx::platform::open_fd(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (fd || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
     // A file system without unnamed files: a private name, removed at once.
     std::string name = folder + "/qx-redact-frames-XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) ::unlink(name.c_str());
-    return named;
+    fd.reset(::mkostemp(name.data(), O_CLOEXEC));
+    std::error_code ec;
+    if (fd) std::filesystem::remove(name, ec);
+    return fd;
 }
 
 }  // namespace
@@ -46,12 +46,8 @@ std::string temporary_folder() {
     const char* tmp = std::getenv("TMPDIR");
     if (tmp && *tmp) return tmp;
     // /tmp may be a file system in memory, which would undo the point of the store.
-    struct stat st;
-    return ::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) ? "/var/tmp" : "/tmp";
-}
-
-FrameStore::~FrameStore() {
-    if (m_fd >= 0) ::close(m_fd);
+    std::error_code ec;
+    return std::filesystem::is_directory("/var/tmp", ec) ? "/var/tmp" : "/tmp";
 }
 
 bool FrameStore::open(int width, int height, int first, int count, std::string* error) {
@@ -61,9 +57,10 @@ bool FrameStore::open(int width, int height, int first, int count, std::string* 
     m_first = first;
     m_count = count;
     const long long needed = static_cast<long long>(width) * height * 3 * count;
-    struct statvfs fs;
-    if (::statvfs(m_folder.c_str(), &fs) == 0) {
-        const long long room = static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+    std::error_code ec;
+    const std::filesystem::space_info space = std::filesystem::space(m_folder, ec);
+    if (!ec) {
+        const long long room = static_cast<long long>(space.available);
         if (room < needed) {
             *error = m_folder + ": the frames to track need " + format_size(needed) + " of temporary space, " +
                      format_size(room) + " is free (set TMPDIR to a roomier folder)";
@@ -71,7 +68,7 @@ bool FrameStore::open(int width, int height, int first, int count, std::string* 
         }
     }
     m_fd = open_unnamed(m_folder);
-    if (m_fd < 0) {
+    if (!m_fd) {
         *error = m_folder + ": cannot make a temporary file for the frames to track: " + std::strerror(errno);
         return false;
     }
@@ -79,7 +76,7 @@ bool FrameStore::open(int width, int height, int first, int count, std::string* 
 }
 
 bool FrameStore::locate(int n, long long* offset, std::string* error) const {
-    if (m_fd < 0 || n < m_first || n >= m_first + m_count) {
+    if (!m_fd || n < m_first || n >= m_first + m_count) {
         *error = "frame " + std::to_string(n) + " is not in the store of frames to track";
         return false;
     }
@@ -90,7 +87,7 @@ bool FrameStore::locate(int n, long long* offset, std::string* error) const {
 bool FrameStore::put(int n, const BgrImage& frame, std::string* error) {
     long long offset = 0;
     if (!locate(n, &offset, error)) return false;
-    if (!transfer_all(::pwrite, m_fd, frame.pixels.data(), frame.pixels.size(), offset)) {
+    if (!transfer_all(::pwrite, m_fd.get(), frame.pixels.data(), frame.pixels.size(), offset)) {
         *error = m_folder + ": cannot store frame " + std::to_string(n) + " for tracking: " + std::strerror(errno);
         return false;
     }
@@ -101,7 +98,7 @@ bool FrameStore::get(int n, BgrImage* out, std::string* error) const {
     long long offset = 0;
     if (!locate(n, &offset, error)) return false;
     if (out->width != m_width || out->height != m_height) *out = BgrImage(m_width, m_height);
-    if (!transfer_all(::pread, m_fd, out->pixels.data(), out->pixels.size(), offset)) {
+    if (!transfer_all(::pread, m_fd.get(), out->pixels.data(), out->pixels.size(), offset)) {
         *error = m_folder + ": cannot read back frame " + std::to_string(n) + " for tracking: " + std::strerror(errno);
         return false;
     }

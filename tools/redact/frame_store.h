@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <platform/unique_fd.h>
+
 #include "image.h"
 
 namespace qx_redact {
@@ -17,7 +19,6 @@ std::string temporary_folder();
 class FrameStore {
 public:
     FrameStore() = default;
-    ~FrameStore();
     FrameStore(const FrameStore&) = delete;
     FrameStore& operator=(const FrameStore&) = delete;
 
@@ -36,7 +37,7 @@ public:
 private:
     bool locate(int n, long long* offset, std::string* error) const;
 
-    int m_fd = -1;
+    qx::platform::unique_fd_ct m_fd;
     std::string m_folder;
     int m_width = 0;
     int m_height = 0;

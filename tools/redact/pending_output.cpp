@@ -1,7 +1,6 @@
 #include "pending_output.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,10 +8,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include <platform/replace_file.h>
+#include <platform/unique_fd.h>
+
 namespace qx_redact {
 
+namespace fs = std::filesystem;
+
 PendingOutput::PendingOutput(const std::string& final_path, const std::string& tag) {
-    namespace fs = std::filesystem;
     std::error_code ec;
     fs::path p = fs::absolute(final_path, ec);
     if (ec) p = final_path;
@@ -22,35 +25,25 @@ PendingOutput::PendingOutput(const std::string& final_path, const std::string& t
 }
 
 PendingOutput::~PendingOutput() {
-    if (m_created) ::unlink(m_temp.c_str());
+    std::error_code ec;
+    if (m_created) fs::remove(m_temp, ec);
 }
 
 bool PendingOutput::create(std::string* error) {
-    const int fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    if (!qx::platform::open_fd(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)) {
         *error = m_final + ": cannot write here: " + std::strerror(errno);
         return false;
     }
-    ::close(fd);
     m_created = true;
     return true;
 }
 
 bool PendingOutput::commit(bool replace, std::string* error) {
-    int rc;
-    if (replace) {
-        rc = ::rename(m_temp.c_str(), m_final.c_str());
-    } else {
-        rc = ::renameat2(AT_FDCWD, m_temp.c_str(), AT_FDCWD, m_final.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && errno == EINVAL) {  // a file system without no-replace renames
-            struct stat st;
-            if (::lstat(m_final.c_str(), &st) == 0) errno = EEXIST;
-            else rc = ::rename(m_temp.c_str(), m_final.c_str());
-        }
-    }
+    const int rc = replace ? qx::platform::rename_replacing(m_temp.c_str(), m_final.c_str())
+                           : qx::platform::rename_no_replace(m_temp.c_str(), m_final.c_str());
     if (rc != 0) {
-        *error = errno == EEXIST ? m_final + ": exists (use --force to replace it)"
-                                 : m_final + ": cannot move the finished file into place: " + std::strerror(errno);
+        *error = rc == EEXIST ? m_final + ": exists (use --force to replace it)"
+                              : m_final + ": cannot move the finished file into place: " + std::strerror(rc);
         return false;
     }
     m_created = false;
@@ -58,7 +51,7 @@ bool PendingOutput::commit(bool replace, std::string* error) {
 }
 
 bool PendingOutput::take_back() {
-    if (m_created || ::rename(m_final.c_str(), m_temp.c_str()) != 0) return false;
+    if (m_created || qx::platform::rename_replacing(m_final.c_str(), m_temp.c_str()) != 0) return false;
     m_created = true;
     return true;
 }
@@ -66,9 +59,10 @@ bool PendingOutput::take_back() {
 bool commit_all(const std::vector<PendingOutput*>& outputs, bool replace, std::string* error) {
     std::vector<bool> existed;
     for (const PendingOutput* p : outputs) {
-        struct stat st;
-        const bool there = ::lstat(p->final_path().c_str(), &st) == 0;
-        if (there && S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p->final_path(), ec);
+        const bool there = fs::exists(st);
+        if (fs::is_directory(st)) {
             *error = p->final_path() + ": is a folder; give a file name";
             return false;
         }
@@ -88,8 +82,9 @@ bool commit_all(const std::vector<PendingOutput*>& outputs, bool replace, std::s
 }
 
 long long file_size(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? -1 : static_cast<long long>(size);
 }
 
 std::string format_size(long long bytes) {

@@ -1,11 +1,7 @@
 #include "redact_run.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,13 +47,13 @@ std::string rect_text(const Rect& r) {
 }
 
 bool exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
 bool is_folder(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code ec;
+    return fs::is_directory(path, ec);
 }
 
 }  // namespace
@@ -67,15 +63,14 @@ std::optional<RunFailure> check_run_paths(const RedactOptions& o) {
         return Failure{kExitUsage, o.output + ": give OUTPUT an extension such as .mp4 or .mkv (it picks the container)"};
     if (const std::string why = container_refusal(o.output); !why.empty())
         return Failure{kExitUsage, o.output + ": " + why};
-    struct stat st;
-    if (::stat(o.input.c_str(), &st) != 0)
-        return Failure{kExitInputUnreadable, o.input + ": cannot read INPUT: " + std::strerror(errno)};
-    if (S_ISDIR(st.st_mode)) return Failure{kExitInputUnreadable, o.input + ": INPUT is a folder, not a video"};
+    std::error_code ec;
+    const fs::file_status input = fs::status(o.input, ec);
+    if (ec) return Failure{kExitInputUnreadable, o.input + ": cannot read INPUT: " + ec.message()};
+    if (fs::is_directory(input)) return Failure{kExitInputUnreadable, o.input + ": INPUT is a folder, not a video"};
     for (const std::string* p : {&o.output, &o.tracks_path, &o.preview_path}) {
         if (p->empty()) continue;
         // Replacing INPUT, under any name or link, would lose it: not even --force does that.
-        struct stat out;
-        if (::stat(p->c_str(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino)
+        if (fs::equivalent(*p, o.input, ec))
             return Failure{kExitOutputUnwritable, *p + ": is INPUT itself; give another name"};
         if (is_folder(*p)) return Failure{kExitOutputUnwritable, *p + ": is a folder; give a file name"};
         if (!o.force && exists(*p)) return Failure{kExitOutputUnwritable, *p + ": exists (use --force to replace it)"};

@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qx-redact-sample: the target must be smaller than the frame\n");
         return 2;
     }
-    std::string error;
-    if (!qx_redact::make_sample_clip(qx_redact::find_ffmpeg(), spec, output, &error)) {
+    std::string ffmpeg, error;
+    if (!qx_redact::find_ffmpeg(&ffmpeg, &error) || !qx_redact::make_sample_clip(ffmpeg, spec, output, &error)) {
         std::fprintf(stderr, "qx-redact-sample: %s\n", error.c_str());
         return 1;
     }

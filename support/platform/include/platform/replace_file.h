@@ -34,6 +34,10 @@ inline int replace_file(const std::string& path, const void* data, std::size_t s
     return error;
 }
 
+// Moves the file `from` to the name `to`, in one step replacing a file of that name. 0, or the
+// errno of the failure.
+inline int rename_replacing(const char* from, const char* to) noexcept { return ::rename(from, to) == 0 ? 0 : errno; }
+
 // Moves the file `from` to the name `to` unless a file of that name exists. 0, or the errno of the
 // failure (EEXIST when `to` exists).
 inline int rename_no_replace(const char* from, const char* to) noexcept {
