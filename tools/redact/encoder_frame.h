@@ -1,6 +1,7 @@
 // The picture handed to the encoder: the decoded frame copied into packed 24-bit rows (the
 // layout the encoder's bgr24 input wants), worked on in place, then padded to even sizes.
-// Used by the main thread only.
+// Used by one thread at a time, passed on through the frame pipeline's hand-offs: loaded on the
+// reader thread, worked on and padded on the main thread, encoded from on the writer thread.
 #pragma once
 
 #include <cstddef>

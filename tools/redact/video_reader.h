@@ -1,6 +1,9 @@
 // INPUT read frame by frame through the decoder of the Movara plug-in (Decoder_*), pictures
 // turned upright when the input is stored turned (its display matrix), so that everything after
-// works in the coordinates the user sees. Used by one thread at a time.
+// works in the coordinates the user sees. Used by one thread at a time: the main thread opens it
+// and reads the frames to track, then the frame pipeline's reader thread reads every frame to
+// write while the main thread only asks the sizes and the count, which stay as open() and
+// set_display_turns() left them.
 #pragma once
 
 #include <cstddef>

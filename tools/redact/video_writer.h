@@ -1,7 +1,8 @@
 // OUTPUT written in-process: the worked-on pictures encoded by libx264 at their input frames'
 // presentation times, turned back to the input's stored orientation (whose display matrix the
 // output keeps), with every other stream of INPUT copied packet by packet. open() and finish()
-// on the main thread, add() on the writer thread, never at once.
+// on the main thread, add() on the frame pipeline's writer thread, never at once; add() hands
+// each picture's YUV conversion to the band threads of its encoder and waits for them.
 #pragma once
 
 #include <cstdint>
