@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "redact/batch_csv.h"
+#include "redact/csv_reader.h"
 #include "redact/batch_manifest.h"
 
 namespace qx_redact {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "batch_csv.h"
+#include "csv_reader.h"
 #include "exit_codes.h"
 
 namespace qx_redact {

@@ -1,4 +1,4 @@
-#include "batch_csv.h"
+#include "csv_reader.h"
 
 namespace qx_redact {
 namespace {
