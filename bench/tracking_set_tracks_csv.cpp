@@ -1,20 +1,12 @@
 #include "tracking_set_tracks_csv.h"
 
 #include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "redact/csv_reader.h"
 
 namespace tracking_set {
 namespace {
-
-std::vector<std::string> split(const std::string& line) {
-    std::vector<std::string> out;
-    std::string cell;
-    std::istringstream in(line);
-    while (std::getline(in, cell, ',')) out.push_back(cell);
-    if (!line.empty() && line.back() == ',') out.emplace_back();
-    return out;
-}
 
 bool to_int(const std::string& s, int* v) {
     try {
@@ -39,39 +31,35 @@ bool to_double(const std::string& s, double* v) {
 }  // namespace
 
 bool read_tracks(const std::string& path, int targetId, std::map<int, TrackRow>* rows, std::string* error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": cannot read the tracks file";
         return false;
     }
-    std::string line;
-    if (!std::getline(in, line)) {
+    qx_redact::CsvReader reader(in);
+    qx_redact::CsvRecord record;
+    std::string why;
+    qx_redact::CsvStep step = reader.next(&record, &why);
+    if (step == qx_redact::CsvStep::end) {
         *error = path + ": empty tracks file";
         return false;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto bad = [&](const std::string& what) {
+        *error = path + ": line " + std::to_string(record.line) + ": " + what;
+        return false;
+    };
+    if (step == qx_redact::CsvStep::malformed) return bad(why);
     std::map<std::string, size_t> column;
-    const auto names = split(line);
+    const std::vector<std::string> names = std::move(record.fields);
     for (size_t i = 0; i < names.size(); ++i) column[names[i]] = i;
     for (const char* needed : {"frame", "x", "y", "w", "h", "result"}) {
-        if (!column.count(needed)) {
-            *error = path + ": line 1: no column '" + needed + "'";
-            return false;
-        }
+        if (!column.count(needed)) return bad(std::string("no column '") + needed + "'");
     }
     const bool hasCover = column.count("cover_x") && column.count("cover_y") && column.count("cover_w") &&
                           column.count("cover_h");
     rows->clear();
-    int number = 1;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        const auto cells = split(line);
-        const auto bad = [&](const std::string& why) {
-            *error = path + ": line " + std::to_string(number) + ": " + why;
-            return false;
-        };
+    while ((step = reader.next(&record, &why)) == qx_redact::CsvStep::record) {
+        const std::vector<std::string>& cells = record.fields;
         if (cells.size() != names.size()) return bad("expected " + std::to_string(names.size()) + " fields");
         const auto integer = [&](const char* name, int* v) { return to_int(cells[column.at(name)], v); };
         int id = 1;
@@ -96,7 +84,7 @@ bool read_tracks(const std::string& path, int targetId, std::map<int, TrackRow>*
         if (rows->count(frame)) return bad("a second row for frame " + std::to_string(frame));
         (*rows)[frame] = r;
     }
-    return true;
+    return step == qx_redact::CsvStep::end || bad(why);
 }
 
 }  // namespace tracking_set

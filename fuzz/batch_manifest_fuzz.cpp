@@ -1,17 +1,23 @@
 // Fuzz target of the --batch manifest: any bytes must read without fault; the CSV records, written
 // back with every field quoted, must read back the same; every row the manifest reader keeps has
 // an input, an output and at least one target.
-#include "redact/batch_csv.h"
 #include "redact/batch_manifest.h"
+#include "redact/csv_reader.h"
 
 #include "fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+bool parse_csv(const std::string& text, std::vector<qx_redact::CsvRecord>* records, int* bad_line, std::string* why) {
+    std::istringstream in(text);
+    return qx_redact::read_csv_records(in, records, bad_line, why);
+}
 
 std::string quoted(const std::string& field) {
     std::string out = "\"";
@@ -23,7 +29,7 @@ void check_round_trip(const std::string& text) {
     std::vector<qx_redact::CsvRecord> records;
     int bad_line = 0;
     std::string why;
-    if (!qx_redact::parse_csv(text, &records, &bad_line, &why)) {
+    if (!parse_csv(text, &records, &bad_line, &why)) {
         fuzz_check(bad_line >= 1 && !why.empty());
         return;
     }
@@ -36,7 +42,7 @@ void check_round_trip(const std::string& text) {
         written += "\n";
     }
     std::vector<qx_redact::CsvRecord> again;
-    fuzz_check(qx_redact::parse_csv(written, &again, &bad_line, &why));
+    fuzz_check(parse_csv(written, &again, &bad_line, &why));
     fuzz_check(again.size() == records.size());
     for (size_t i = 0; i < again.size(); ++i) fuzz_check(again[i].fields == records[i].fields);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "redact/csv_reader.h"
 #include "redact/batch_manifest.h"
@@ -30,6 +31,7 @@ TEST(RedactBatchCsv, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
         {"CRLF, blank lines and a byte-order mark",
          "\xEF\xBB\xBFh1,h2\r\n\r\n  \r\na,b\r\n",
          {{1, {"h1", "h2"}}, {4, {"a", "b"}}}},
+        {"a start only like a byte-order mark is text", "\xEF\xBBx,b\n", {{1, {"\xEF\xBBx", "b"}}}},
         {"spaces dropped around a field, kept in quotes", "  a , \" b \" ,c\t\n", {{1, {"a", " b ", "c"}}}},
         {"empty fields", "a,,\n,\n", {{1, {"a", "", ""}}, {2, {"", ""}}}},
     };
@@ -37,7 +39,8 @@ TEST(RedactBatchCsv, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
         std::vector<CsvRecord> records;
         int bad_line = 0;
         std::string why;
-        ASSERT_TRUE(parse_csv(c.text, &records, &bad_line, &why)) << c.name << ": " << why;
+        std::istringstream in(c.text);
+        ASSERT_TRUE(read_csv_records(in, &records, &bad_line, &why)) << c.name << ": " << why;
         ASSERT_EQ(records.size(), c.records.size()) << c.name;
         for (size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(records[i].line, c.records[i].first) << c.name << ", record " << i;
@@ -60,7 +63,8 @@ TEST(RedactBatchCsv, BrokenQuotingNamesItsLine) {
         std::vector<CsvRecord> records;
         int bad_line = 0;
         std::string why;
-        EXPECT_FALSE(parse_csv(c.text, &records, &bad_line, &why)) << c.name;
+        std::istringstream in(c.text);
+        EXPECT_FALSE(read_csv_records(in, &records, &bad_line, &why)) << c.name;
         EXPECT_EQ(bad_line, c.line) << c.name << ": " << why;
     }
 }

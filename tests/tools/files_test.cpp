@@ -120,6 +120,14 @@ TEST(RedactBoxesCsv, ReadsTheTracksFormatByColumnNameAndSkipsDoubtfulRows) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].frame, 5);
     EXPECT_EQ(boxes[1].frame, 8);
+
+    // As a spreadsheet saves it: a byte-order mark, CRLF, quoted fields and a note with a comma.
+    write_text("s.csv", "\xEF\xBB\xBF\"frame\",target,x,y,w,h,note\r\n\"3\",1,2,3,4,5,\"left, then right\"\r\n");
+    boxes.clear();
+    ASSERT_TRUE(read_boxes_csv("s.csv", &boxes, &error)) << error;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].frame, 3);
+    EXPECT_EQ(boxes[0].rect, (Rect{2, 3, 4, 5}));
 }
 
 TEST(RedactBoxesCsv, BadFilesNameTheLine) {
@@ -137,6 +145,7 @@ TEST(RedactBoxesCsv, BadFilesNameTheLine) {
         {"target 0", "frame,target,x,y,w,h\n0,0,2,3,4,5\n", "'0' is not a valid target"},
         {"text", "frame,target,x,y,w,h\n0,1,2,3,4,5x\n", "'5x' is not a valid h"},
         {"result", "frame,target,x,y,w,h,result\n0,1,2,3,4,5,maybe\n", "b.csv:2: unknown result 'maybe'"},
+        {"open quote", "frame,target,x,y,w,h\n0,1,2,3,4,\"5\n", "b.csv:2: a quoted field is never closed"},
     };
     for (const Case& c : cases) {
         write_text("b.csv", c.text);

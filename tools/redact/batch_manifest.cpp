@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "csv_reader.h"
 #include "exit_codes.h"
@@ -21,7 +20,8 @@ constexpr const char* kTargetSeparators = " \t;";
 enum Column : size_t { kInput, kOutput, kTargets, kColumns };
 constexpr std::array<const char*, kColumns> kColumnNames = {"input", "output", "targets"};
 
-bool read_whole(const std::string& path, std::string* text, std::string* why) {
+// Every record of the manifest. False with the reason, and the line when a record is malformed.
+bool read_records(const std::string& path, std::vector<CsvRecord>* records, int* bad_line, std::string* why) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec) {
@@ -33,13 +33,11 @@ bool read_whole(const std::string& path, std::string* text, std::string* why) {
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    if (!(all << in.rdbuf()) && size > 0) {
+    if (!in) {
         *why = path + ": cannot read the manifest: " + std::strerror(errno);
         return false;
     }
-    *text = all.str();
-    return true;
+    return read_csv_records(in, records, bad_line, why);
 }
 
 std::string lower(std::string s) {
@@ -95,15 +93,12 @@ bool read_manifest(const std::string& path, std::vector<ManifestRow>* rows, std:
     const auto problem = [&](int line, const std::string& why) {
         problems->push_back({line, kExitUsage, path + (line > 0 ? ":" + std::to_string(line) : "") + ": " + why});
     };
-    std::string text, why;
-    if (!read_whole(path, &text, &why)) {
-        problems->push_back({0, kExitUsage, why});
-        return false;
-    }
+    std::string why;
     std::vector<CsvRecord> records;
     int bad_line = 0;
-    if (!parse_csv(text, &records, &bad_line, &why)) {
-        problem(bad_line, why);
+    if (!read_records(path, &records, &bad_line, &why)) {
+        if (bad_line > 0) problem(bad_line, why);
+        else problems->push_back({0, kExitUsage, why});
         return false;
     }
     if (records.empty()) {

@@ -6,26 +6,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "csv_reader.h"
 #include "track_result.h"
 
 namespace qx_redact {
 namespace {
 
 constexpr int kMaxValue = 1 << 30;
-
-std::vector<std::string> split_fields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = line.find(',', start);
-        std::string f = line.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        while (!f.empty() && (f.back() == '\r' || f.back() == ' ')) f.pop_back();
-        while (!f.empty() && f.front() == ' ') f.erase(f.begin());
-        fields.push_back(f);
-        if (comma == std::string::npos) return fields;
-        start = comma + 1;
-    }
-}
 
 bool whole_number(const std::string& text, int low, int* out) {
     int v = 0;
@@ -39,24 +26,33 @@ bool whole_number(const std::string& text, int low, int* out) {
 }  // namespace
 
 bool read_boxes_csv(const std::string& path, std::vector<GivenBox>* out, std::string* error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = path + ": cannot read the boxes file: " + std::strerror(errno);
         return false;
     }
-    std::string line;
-    if (!std::getline(in, line)) {
+    CsvReader reader(in);
+    CsvRecord record;
+    std::string why;
+    const auto malformed = [&] {
+        *error = path + ":" + std::to_string(record.line) + ": " + why;
+        return false;
+    };
+    const CsvStep first = reader.next(&record, &why);
+    if (first == CsvStep::end) {
         *error = path + ": the boxes file is empty (it needs a header line: frame,target,x,y,w,h)";
         return false;
     }
-    const std::vector<std::string> header = split_fields(line);
+    if (first == CsvStep::malformed) return malformed();
+    const std::vector<std::string> header = std::move(record.fields);
     static const std::array<const char*, 6> needed = {"frame", "target", "x", "y", "w", "h"};
     std::array<size_t, 6> column{};
     for (size_t k = 0; k < needed.size(); ++k) {
         size_t i = 0;
         while (i < header.size() && header[i] != needed[k]) ++i;
         if (i == header.size()) {
-            *error = path + ":1: the header has no column '" + needed[k] + "' (it needs frame,target,x,y,w,h)";
+            *error = path + ":" + std::to_string(record.line) + ": the header has no column '" + needed[k] +
+                     "' (it needs frame,target,x,y,w,h)";
             return false;
         }
         column[k] = i;
@@ -64,9 +60,10 @@ bool read_boxes_csv(const std::string& path, std::vector<GivenBox>* out, std::st
     size_t result_column = 0;
     while (result_column < header.size() && header[result_column] != "result") ++result_column;
 
-    for (int number = 2; std::getline(in, line); ++number) {
-        if (line.find_first_not_of(" \r") == std::string::npos) continue;  // a blank line
-        const std::vector<std::string> f = split_fields(line);
+    CsvStep step;
+    while ((step = reader.next(&record, &why)) == CsvStep::record) {
+        const std::vector<std::string>& f = record.fields;
+        const int number = record.line;
         const std::string where = path + ":" + std::to_string(number) + ": ";
         if (f.size() != header.size()) {
             *error = where + std::to_string(f.size()) + " fields where the header has " + std::to_string(header.size());
@@ -91,11 +88,7 @@ bool read_boxes_csv(const std::string& path, std::vector<GivenBox>* out, std::st
         }
         out->push_back({v[0], v[1], {v[2], v[3], v[4], v[5]}, number});
     }
-    if (in.bad()) {
-        *error = path + ": reading the boxes file failed: " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return step == CsvStep::end || malformed();
 }
 
 }  // namespace qx_redact

@@ -3,117 +3,120 @@
 namespace qx_redact {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+constexpr int kEnd = std::char_traits<char>::eof();
 
-// Reads one record from text[at], ending after its line break; counts the lines it crosses. Used by
-// one thread.
-class RecordReader {
-public:
-    RecordReader(const std::string& text, size_t at, int line) : m_text(text), m_at(at), m_line(line) {}
-
-    bool read(std::vector<std::string>* fields, std::string* why) {
-        for (;;) {
-            std::string field;
-            if (!read_field(&field, why)) return false;
-            fields->push_back(std::move(field));
-            if (m_at >= m_text.size()) return true;
-            const char c = m_text[m_at++];
-            if (c == ',') continue;
-            if (c == '\r' && m_at < m_text.size() && m_text[m_at] == '\n') ++m_at;
-            ++m_line;
-            return true;
-        }
-    }
-
-    size_t at() const { return m_at; }
-    int line() const { return m_line; }
-
-private:
-    bool at_field_end() const {
-        return m_at >= m_text.size() || m_text[m_at] == ',' || m_text[m_at] == '\n' || m_text[m_at] == '\r';
-    }
-
-    void skip_blanks() {
-        while (m_at < m_text.size() && is_blank(m_text[m_at])) ++m_at;
-    }
-
-    bool read_field(std::string* field, std::string* why) {
-        skip_blanks();
-        if (m_at < m_text.size() && m_text[m_at] == '"') return read_quoted(field, why);
-        const size_t start = m_at;
-        while (!at_field_end()) {
-            if (m_text[m_at] == '"') {
-                *why = "a double quote inside an unquoted field (put the whole field in quotes and double the quote)";
-                return false;
-            }
-            ++m_at;
-        }
-        size_t end = m_at;
-        while (end > start && is_blank(m_text[end - 1])) --end;
-        field->assign(m_text, start, end - start);
-        return true;
-    }
-
-    bool read_quoted(std::string* field, std::string* why) {
-        const int opened = m_line;
-        ++m_at;
-        for (;;) {
-            if (m_at >= m_text.size()) {
-                m_line = opened;
-                *why = "a quoted field is never closed";
-                return false;
-            }
-            const char c = m_text[m_at++];
-            if (c == '"') {
-                if (m_at < m_text.size() && m_text[m_at] == '"') {
-                    field->push_back('"');
-                    ++m_at;
-                    continue;
-                }
-                break;
-            }
-            if (c == '\n') ++m_line;
-            field->push_back(c);
-        }
-        skip_blanks();
-        if (!at_field_end()) {
-            *why = "text after the closing quote of a field";
-            return false;
-        }
-        return true;
-    }
-
-    const std::string& m_text;
-    size_t m_at;
-    int m_line;
-};
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-bool parse_csv(const std::string& text, std::vector<CsvRecord>* records, int* bad_line, std::string* why) {
+CsvReader::CsvReader(std::istream& in) : m_in(in.rdbuf()) {
+    // The bytes of a start that only begins like the mark are read again as text.
     static const std::string kByteOrderMark = "\xEF\xBB\xBF";
-    size_t at = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? kByteOrderMark.size() : 0;
-    int line = 1;
-    while (at < text.size()) {
-        const size_t blank_end = text.find_first_not_of(" \t\r", at);
-        if (blank_end == std::string::npos) break;
-        if (text[blank_end] == '\n') {  // a blank line
-            at = blank_end + 1;
-            ++line;
-            continue;
-        }
-        RecordReader reader(text, at, line);
-        CsvRecord record;
-        record.line = line;
-        if (!reader.read(&record.fields, why)) {
-            *bad_line = reader.line();
+    while (m_held.size() < kByteOrderMark.size() &&
+           m_in->sgetc() == static_cast<unsigned char>(kByteOrderMark[m_held.size()]))
+        m_held.push_back(static_cast<char>(m_in->sbumpc()));
+    if (m_held == kByteOrderMark) m_held.clear();
+}
+
+int CsvReader::peek() {
+    return m_held_at < m_held.size() ? static_cast<unsigned char>(m_held[m_held_at]) : m_in->sgetc();
+}
+
+int CsvReader::take() {
+    return m_held_at < m_held.size() ? static_cast<unsigned char>(m_held[m_held_at++]) : m_in->sbumpc();
+}
+
+void CsvReader::skip_blanks() {
+    while (is_blank(peek())) take();
+}
+
+bool CsvReader::at_field_end() {
+    const int c = peek();
+    return c == kEnd || c == ',' || c == '\n' || c == '\r';
+}
+
+// Takes the line break at the reader (LF, CRLF or a lone CR); false at the end of the input.
+bool CsvReader::end_of_line() {
+    const int c = take();
+    if (c == kEnd) return false;
+    if (c == '\r' && peek() == '\n') take();
+    ++m_line;
+    return true;
+}
+
+bool CsvReader::read_field(std::string* field, bool* quoted, std::string* why) {
+    skip_blanks();
+    *quoted = peek() == '"';
+    if (*quoted) return read_quoted(field, why);
+    while (!at_field_end()) {
+        const int c = take();
+        if (c == '"') {
+            *why = "a double quote inside an unquoted field (put the whole field in quotes and double the quote)";
             return false;
         }
-        records->push_back(std::move(record));
-        at = reader.at();
-        line = reader.line();
+        field->push_back(static_cast<char>(c));
+    }
+    while (!field->empty() && is_blank(field->back())) field->pop_back();
+    return true;
+}
+
+bool CsvReader::read_quoted(std::string* field, std::string* why) {
+    const int opened = m_line;
+    take();
+    for (;;) {
+        const int c = take();
+        if (c == kEnd) {
+            m_line = opened;
+            *why = "a quoted field is never closed";
+            return false;
+        }
+        if (c == '"') {
+            if (peek() != '"') break;
+            take();
+        } else if (c == '\n') {
+            ++m_line;
+        }
+        field->push_back(static_cast<char>(c));
+    }
+    skip_blanks();
+    if (!at_field_end()) {
+        *why = "text after the closing quote of a field";
+        return false;
     }
     return true;
+}
+
+CsvStep CsvReader::next(CsvRecord* record, std::string* why) {
+    while (!m_failed) {
+        if (peek() == kEnd) return CsvStep::end;
+        record->line = m_line;
+        record->fields.clear();
+        bool quoted = false;
+        for (;;) {
+            std::string field;
+            if (!read_field(&field, &quoted, why)) {
+                m_failed = true;
+                record->line = m_line;
+                return CsvStep::malformed;
+            }
+            record->fields.push_back(std::move(field));
+            if (peek() != ',') break;
+            take();
+        }
+        end_of_line();
+        // A line of nothing but blanks is no record.
+        if (record->fields.size() > 1 || quoted || !record->fields.front().empty()) return CsvStep::record;
+    }
+    return CsvStep::malformed;
+}
+
+bool read_csv_records(std::istream& in, std::vector<CsvRecord>* records, int* bad_line, std::string* why) {
+    CsvReader reader(in);
+    CsvRecord record;
+    CsvStep step;
+    while ((step = reader.next(&record, why)) == CsvStep::record) records->push_back(std::move(record));
+    if (step == CsvStep::malformed) *bad_line = record.line;
+    return step == CsvStep::end;
 }
 
 }  // namespace qx_redact
