@@ -17,7 +17,17 @@ bool ffplay::finish_indexing(stream_state_st* is) {
     const int decoded = m_decoded.load();
     if (!index || m_indexState.load() < 0 || decoded < 0) return true;
     // An index from the file that goes on past the end of the stream is not this media's.
-    if (m_indexLoadedLast.load() > decoded && index->last() > decoded) return false;
+    if (m_indexLoadedLast.load() > decoded && index->last() > decoded) {
+        // An end reached while a newer seek is to come closes a decode whose frames were given up
+        // for that seek: it says nothing of where the stream ends.
+        if (seek_pending(is)) return true;
+        // A table from the packets is checked once more from its last key frame before it is
+        // refuted.
+        packet_scanner_ct* scan = is->packetScan.get();
+        if (!scan || !scan->adopted() || scan->note_early_end() > 1) return false;
+        resume_indexing();
+        return true;
+    }
     if (index->last() != decoded) return true;
     const int count = decoded + 1;
     index->resize(count);

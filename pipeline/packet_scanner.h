@@ -33,12 +33,15 @@ public:
     // Whether the player's index holds this table's entries, still to be confirmed by decoding.
     void set_adopted(bool adopted) { m_adopted = adopted; }
     bool adopted() const { return m_adopted.load(); }
+    // Counts an end of the stream reached before the table's last frame; returns the count so far.
+    int note_early_end() { return ++m_earlyEnds; }
 
 private:
     packet_scan_source_st m_source;
     std::atomic<int> m_abort{0};
     std::atomic<bool> m_ready{false};
     bool m_taken = false;  // video thread only
+    int m_earlyEnds = 0;   // video thread only
     std::atomic<bool> m_adopted{false};
     packet_table_st m_table;  // written by the scan thread before m_ready
     std::chrono::steady_clock::time_point m_started;

@@ -90,8 +90,10 @@ void ffplay::adopt_packet_table(stream_state_st* is) {
     is->pictq.raise_capacity_for_pictures(is->videoSt->codecpar->width, is->videoSt->codecpar->height);
     QXL_TraceA(nullptr, 0, "ffplay.index(%s): %d frames from the packets, to be confirmed by decoding\r\n",
                is->filename.c_str(), count);
-    // A request beyond the decoder can now be sought; else decoding confirms the table's end.
-    if (m_requested.load() > m_decoded.load() && m_display.load() != m_requested.load())
-        seek_by_frame_number(m_requested.load(), false);
+    // A request still to be served is planned again with the table; the end of the stream is
+    // checked once it is served (its delivery resumes the index), as a seek to the end now could
+    // take the place of the one that serves it. Under the plan lock, so no request comes between.
+    sync_lock_guard plans(m_planLock);
+    if (m_display.load() != m_requested.load()) seek_by_frame_number(m_requested.load(), false);
     else resume_indexing();
 }

@@ -11,8 +11,9 @@ namespace {
 // The player with its pending seek in view.
 class seek_probe_ct : public ffplay_ct {
 public:
-    // Runs `fn` while the read thread cannot take a seek. Both locks are recursive, so the
-    // player's own calls from this thread still get them; taken in the player's order.
+    // Runs `fn` while the read thread cannot take a seek. The locks are recursive, so the
+    // player's own calls from this thread still get them; taken in the player's order (the plan
+    // lock before the seek's, as the video thread's own seeks take them).
     template <class Fn>
     void with_seeks_held(Fn&& fn) {
         sync_lock_guard delivery(m_deliveryLock);
