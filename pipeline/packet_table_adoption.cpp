@@ -87,7 +87,6 @@ void ffplay::adopt_packet_table(stream_state_st* is) {
     m_frameCount = count;
     m_indexState = count - 1;
     m_keyInterval = std::max(m_keyInterval.load(), key_interval(table.frames));
-    is->pictq.raise_capacity_for_pictures(is->videoSt->codecpar->width, is->videoSt->codecpar->height);
     QXL_TraceA(nullptr, 0, "ffplay.index(%s): %d frames from the packets, to be confirmed by decoding\r\n",
                is->filename.c_str(), count);
     // A request still to be served is planned again with the table; the end of the stream is
