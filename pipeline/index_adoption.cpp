@@ -80,7 +80,6 @@ void ffplay::adopt_index_file(stream_state_st* is, int loaded, int own) {
     if (!complete) return;  // checked frame by frame as the decode from the start passes it
     // A complete index is checked where it ends: decoding from its last key frame to the end of the
     // stream confirms its last entries and the count, or shows that the stream ends elsewhere.
-    is->pictq.raise_capacity_for_pictures(is->videoSt->codecpar->width, is->videoSt->codecpar->height);
     m_frameCount = capacity;
     m_indexState = loaded;
     resume_indexing();

@@ -173,6 +173,12 @@ int ffplay::video_thread(stream_state_st* is) {
     m_requested = 0;
 
     const AVStream* st = is->videoSt;
+    // The queue takes as many pictures of this size as its budget allows, settled before the first
+    // frame: growing it later rearranges the ring while a caller may be walking it for a frame.
+    const AVCodecContext* avctx = is->viddec.avctx;
+    const bool decoderSize = avctx && avctx->width > 0 && avctx->height > 0;
+    is->pictq.raise_capacity_for_pictures(decoderSize ? avctx->width : st->codecpar->width,
+                                          decoderSize ? avctx->height : st->codecpar->height);
     const int probeLimit = count > 0 ? std::min(count, kProbeFrames) : kProbeFrames;
     int framesSinceSerial = 0, lastSerial = -1, lastKey = -1, keyFrames = 0, retries = 0;
     bool indexTried = false;
@@ -292,7 +298,6 @@ int ffplay::video_thread(stream_state_st* is) {
                 adopt_index_file(is, index->load(m_indexPath, index_capacity_bound()), own);
             } else if (keyFrames > kProbeKeyFrames || g >= probeLimit) {
                 if (m_keyInterval.load() < 1) m_keyInterval = std::max(2, g + 1);  // one key frame so far
-                is->pictq.raise_capacity_for_pictures(frame->width, frame->height);
                 if (m_keyInterval.load() == 1) {
                     m_indexInUse = nullptr;  // every frame a key frame: seeks go straight to the frame
                     m_state = QX_PLAY_RUNNING;
