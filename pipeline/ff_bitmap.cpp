@@ -5,7 +5,7 @@
 
 #include <qx/support/trace.h>
 
-#include <sys/mman.h>
+#include <platform/anonymous_pages.h>
 
 ff_bitmap_ct::~ff_bitmap_ct() {
     // The base destructor cannot reach FreeBitmap any more: release the mapping here.
@@ -21,14 +21,14 @@ int ff_bitmap_ct::AllocBitmap(int width, int height, int bitPerPixel, int align)
     if (line < 0 || height < 0) return QX_IMG_ERR_SIZE;
     const size_t size = static_cast<size_t>(line) * static_cast<size_t>(height);
     if (size == 0 || size > INT32_MAX) return QX_IMG_ERR_SIZE;
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return QX_IMG_ERR_NOMEM;
+    void* p = qx::platform::map_anonymous_pages(size);
+    if (!p) return QX_IMG_ERR_NOMEM;
     QX_BMP_SetInfo(this, width, height, bitPerPixel, line, static_cast<uint8_t*>(p));
     return static_cast<int>(size);
 }
 
 void ff_bitmap_ct::FreeBitmap() {
-    if (allocated > 0 && data) ::munmap(data, static_cast<size_t>(allocated));
+    if (allocated > 0) qx::platform::unmap_anonymous_pages(data, static_cast<size_t>(allocated));
     QX_BMP_SetInfo(this, 0, 0, 0, 0, nullptr);
 }
 

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <platform/unique_fd.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,12 +52,12 @@ void sdl_release() {
 // The miss report is appended to a regular file only: never through a link planted at its name,
 // and never into a FIFO or device (whose open alone could block). Null when it cannot be opened.
 FILE* open_report(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0644);
-    if (fd < 0) return nullptr;
+    qx::platform::unique_fd_ct fd = qx::platform::open_fd(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (!fd) return nullptr;
     struct stat st {};
-    FILE* f = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "a") : nullptr;
-    if (!f) ::close(fd);
+    FILE* f = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd.get(), "a") : nullptr;
+    if (f) fd.release();  // the stream owns it now
     return f;
 }
 

@@ -35,6 +35,7 @@ constexpr int kPlayNullPath = -4039;    // Open without a path
 constexpr int kPlayOpenFailed = -4;     // the input cannot be read as media or gives no first frame
 constexpr int kPlayNoInput = -1;        // no input file named
 constexpr int kPlayNotOpen = -3897;     // a seek on a closed player; the buffering position then
+constexpr int kPlayNoSuchStream = -2182;  // a stream index the input does not have
 // FFmpeg's codes with which Open tells the reasons a host can act on.
 constexpr int kPlayNotFound = AVERROR(ENOENT);         // no such file
 constexpr int kPlayIsFolder = AVERROR(EISDIR);         // the path names a folder

@@ -1,5 +1,9 @@
 #include "frame_index.h"
 
+#include <platform/fd_io.h>
+#include <platform/replace_file.h>
+#include <platform/unique_fd.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,34 +53,10 @@ int64_t advance(int64_t previous, uint32_t stored) {
                                 static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(stored))));
 }
 
-struct fd_guard {
-    int fd;
-    ~fd_guard() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool read_exact(int fd, void* buf, size_t n) {
-    auto* p = static_cast<unsigned char*>(buf);
-    while (n > 0) {
-        const ssize_t r = ::read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
-bool write_exact(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
+// True when all `size` bytes arrived: a failed read and a file cut short both refuse it.
+bool read_exact(int fd, void* data, size_t size) {
+    const auto got = qx::platform::read_all(fd, data, size);
+    return got.error == 0 && got.done == size;
 }
 
 }  // namespace
@@ -204,31 +184,19 @@ int qx_frmVtr_ct::save(const std::string& path) {
         put32(&bytes[4], static_cast<uint32_t>(last));
         std::memcpy(&bytes[8], kSignature, 8);
     }
-    // Made exclusively under a name nobody can guess: a link planted beside the media cannot make
-    // us write into another file. The rename then replaces a link at `path` itself, not its target.
-    std::string tmp = path + ".XXXXXX";
-    {
-        fd_guard out{::mkostemp(tmp.data(), O_CLOEXEC)};
-        if (out.fd < 0) return -1;
-        if (!write_exact(out.fd, bytes.data(), bytes.size())) {
-            ::unlink(tmp.c_str());
-            return -1;
-        }
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return -1;
-    }
+    // Readable by its owner only; replaced whole, so a link planted at or beside `path` is never
+    // written through.
+    if (qx::platform::replace_file(path, bytes.data(), bytes.size(), 0600) != 0) return -1;
     return last;
 }
 
 int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
-    fd_guard in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) return -1;
+    const qx::platform::unique_fd_ct in = qx::platform::open_fd(path.c_str(), O_RDONLY);
+    if (!in) return -1;
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     unsigned char header[kHeaderBytes];
-    if (!read_exact(in.fd, header, sizeof header)) return -3;
+    if (!read_exact(in.get(), header, sizeof header)) return -3;
     if (header[8] != 'Q' || header[9] != 'X' || header[10] == '-') return -1;
     if (std::memcmp(&header[8], kOldestSignature, 8) < 0) return -2;
     const bool zeroStepIsNoPts = std::memcmp(&header[8], kSignature, 8) < 0;
@@ -246,8 +214,8 @@ int qx_frmVtr_ct::load(const std::string& path, int maxCapacity) {
     std::vector<unsigned char> records;
     if (f >= 0 && f < fileLast) {
         records.resize(static_cast<size_t>(fileLast - f) * kRecordBytes);
-        if (::lseek(in.fd, kHeaderBytes + static_cast<off_t>(f + 1) * kRecordBytes, SEEK_SET) < 0 ||
-            !read_exact(in.fd, records.data(), records.size()))
+        if (::lseek(in.get(), kHeaderBytes + static_cast<off_t>(f + 1) * kRecordBytes, SEEK_SET) < 0 ||
+            !read_exact(in.get(), records.data(), records.size()))
             return -3;
         for (size_t at = 0; at < records.size(); at += kRecordBytes) {
             const int16_t key = get16s(&records[at + 2]);

@@ -6,13 +6,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace {
 
 constexpr int kReadBufferBytes = 64 * 1024;
 
 int read_packet(void* opaque, uint8_t* buf, int size) {
-    const int fd = *static_cast<int*>(opaque);
+    const int fd = static_cast<const qx::platform::unique_fd_ct*>(opaque)->get();
     for (;;) {
         const ssize_t n = ::read(fd, buf, static_cast<size_t>(size));
         if (n > 0) return static_cast<int>(n);
@@ -22,7 +25,7 @@ int read_packet(void* opaque, uint8_t* buf, int size) {
 }
 
 int64_t seek(void* opaque, int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
+    const int fd = static_cast<const qx::platform::unique_fd_ct*>(opaque)->get();
     if (whence == AVSEEK_SIZE) {
         struct stat st {};
         return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
@@ -39,8 +42,8 @@ bool has_scheme(const std::string& name, const char* scheme) {
 }  // namespace
 
 input_name_st input_name(const std::string& name) {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0) return {false, name};
+    std::error_code unreadable;
+    if (std::filesystem::exists(name, unreadable)) return {false, name};
     if (has_scheme(name, "file")) return {false, name.substr(5)};
     const size_t colon = name.find("://");
     const char* protocol = colon != std::string::npos && colon > 0 ? avio_find_protocol_name(name.c_str()) : nullptr;
@@ -52,27 +55,26 @@ input_name_st input_name(const std::string& name) {
 input_file_ct::~input_file_ct() {
     if (m_io) av_freep(&m_io->buffer);
     avio_context_free(&m_io);
-    if (m_fd >= 0) ::close(m_fd);
 }
 
 int input_file_ct::open(const std::string& path) {
     // Non-blocking, so that a FIFO without a writer or a device cannot hold the caller; the check
     // is made on the descriptor FFmpeg will read, so the name cannot be swapped in between.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return AVERROR(errno);
+    qx::platform::unique_fd_ct fd = qx::platform::open_fd(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd) return AVERROR(errno);
     struct stat st {};
-    const int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? ENOTSUP : 0;
-    if (error) {
-        ::close(fd);
-        return AVERROR(error);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    m_fd = fd;
+    const int error = ::fstat(fd.get(), &st) != 0 ? errno
+                      : S_ISDIR(st.st_mode)       ? EISDIR
+                      : !S_ISREG(st.st_mode)      ? ENOTSUP
+                                                  : 0;
+    if (error) return AVERROR(error);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    m_fd = std::move(fd);
     return 0;
 }
 
 AVIOContext* input_file_ct::io() {
-    if (m_io || m_fd < 0) return m_io;
+    if (m_io || !m_fd) return m_io;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferBytes));
     if (!buffer) return nullptr;
     m_io = avio_alloc_context(buffer, kReadBufferBytes, 0, &m_fd, read_packet, nullptr, seek);

@@ -5,6 +5,8 @@
 
 #include "ffmpeg.h"
 
+#include <platform/unique_fd.h>
+
 #include <string>
 
 // Where an input name leads.
@@ -36,6 +38,6 @@ public:
     AVIOContext* io();
 
 private:
-    int m_fd = -1;
+    qx::platform::unique_fd_ct m_fd;
     AVIOContext* m_io = nullptr;
 };

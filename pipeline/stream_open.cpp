@@ -226,7 +226,7 @@ int ffplay::open_input(stream_state_st* is) {
 
 int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
     AVFormatContext* ic = is->ic;
-    if (streamIndex < 0 || streamIndex >= static_cast<int>(ic->nb_streams)) return -2182;
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(ic->nb_streams)) return kPlayNoSuchStream;
     AVStream* st = ic->streams[streamIndex];
     AVCodecContext* avctx = avcodec_alloc_context3(nullptr);
     if (!avctx) return AVERROR(ENOMEM);

@@ -1,29 +1,31 @@
 // Decoder_* exports: thin shims over the decoder object's virtual operations.
 #include "decoder_ffmpeg.h"
-#include "export_guard.h"
 
+#include <platform/export_guard.h>
 #include <qx/plugin/plugin_api.h>
 
 namespace {
+
+using qx::platform::guarded;
 
 CBaseDecoder* decoder(void* handle) { return static_cast<CBaseDecoder*>(handle); }
 
 template <class Fn>
 int status(void* handle, Fn&& fn) {
     if (!handle) return QX_PLUGIN_NULL_HANDLE;
-    return qx_guarded(QX_PLUGIN_NULL_HANDLE, [&] { return fn(decoder(handle)); });
+    return guarded(QX_PLUGIN_NULL_HANDLE, [&] { return fn(decoder(handle)); });
 }
 
 template <class Fn>
 void* pointer(void* handle, Fn&& fn) {
     if (!handle) return nullptr;
-    return qx_guarded<void*>(nullptr, [&] { return fn(decoder(handle)); });
+    return guarded<void*>(nullptr, [&] { return fn(decoder(handle)); });
 }
 
 }  // namespace
 
 void* Decoder_Create(void) {
-    return qx_guarded<void*>(nullptr, [] {
+    return guarded<void*>(nullptr, [] {
         CBaseDecoder* object = new DecoderFFmpeg;
         object->Initialize();
         return static_cast<void*>(object);
@@ -32,7 +34,7 @@ void* Decoder_Create(void) {
 
 void Decoder_Destroy(void* handle) {
     if (!handle) return;
-    qx_guarded(0, [&] {
+    guarded(0, [&] {
         decoder(handle)->Close();
         delete decoder(handle);
         return 0;
@@ -69,12 +71,12 @@ int Decoder_SetPosition(void* handle, int index) {
 
 int Decoder_GetBufferingPos(void* handle) {
     if (!handle) return 0;
-    return qx_guarded(0, [&] { return decoder(handle)->GetBufferingPos(); });
+    return guarded(0, [&] { return decoder(handle)->GetBufferingPos(); });
 }
 
 int Decoder_GetFrameFacts(void* handle, int index, int* keyFrame, double* seconds) {
     if (!handle || !keyFrame || !seconds) return QX_PLUGIN_NULL_HANDLE;
-    return qx_guarded(QX_PLUGIN_NULL_HANDLE, [&] {
+    return guarded(QX_PLUGIN_NULL_HANDLE, [&] {
         // Every handle of this interface is made by Decoder_Create, which makes a DecoderFFmpeg.
         bool key = false;
         if (!static_cast<DecoderFFmpeg*>(decoder(handle))->FrameFacts(index, &key, seconds)) return 1;
@@ -85,7 +87,7 @@ int Decoder_GetFrameFacts(void* handle, int index, int* keyFrame, double* second
 
 int Decoder_SetIndexFile(void* handle, const wchar_t* path) {
     if (!handle) return QX_PLUGIN_NULL_HANDLE;
-    return qx_guarded(QX_PLUGIN_NULL_HANDLE, [&] {
+    return guarded(QX_PLUGIN_NULL_HANDLE, [&] {
         static_cast<DecoderFFmpeg*>(decoder(handle))->SetIndexFile(path);
         return 0;
     });
