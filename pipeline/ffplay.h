@@ -12,8 +12,8 @@
 #include "ffmpeg.h"
 #include "frame_index.h"
 #include "stream_state.h"
-#include "sync_condition.h"
-#include "sync_mutex.h"
+#include "sync/sync_condition.h"
+#include "sync/sync_mutex.h"
 #include "user_opts.h"
 
 #include <qx/image/bitmap.h>

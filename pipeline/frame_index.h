@@ -2,7 +2,7 @@
 // to end, and kept beside the media file as "<media>.idx" so that later opens only read it.
 #pragma once
 
-#include "sync_mutex.h"
+#include "sync/sync_mutex.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 
 #include "frame_slot.h"
 #include "packet_queue.h"
-#include "sync_condition.h"
-#include "sync_mutex.h"
+#include "sync/sync_condition.h"
+#include "sync/sync_mutex.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ffmpeg.h"
-#include "sync_condition.h"
-#include "sync_mutex.h"
+#include "sync/sync_condition.h"
+#include "sync/sync_mutex.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // thread that carries them out.
 #pragma once
 
-#include "sync_mutex.h"
+#include "sync/sync_mutex.h"
 
 #include <cstdint>
 

@@ -8,8 +8,8 @@
 #include "packet_queue.h"
 #include "packet_scanner.h"
 #include "seek_request.h"
-#include "sync_condition.h"
-#include "sync_mutex.h"
+#include "sync/sync_condition.h"
+#include "sync/sync_mutex.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "deadline.h"
-#include "lock_manager.h"
-#include "sync_condition.h"
-#include "sync_mutex.h"
+#include "sync/lock_manager.h"
+#include "sync/sync_condition.h"
+#include "sync/sync_mutex.h"
 
 #include <gtest/gtest.h>
 
