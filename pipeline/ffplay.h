@@ -14,7 +14,7 @@
 #include "stream_state.h"
 #include "sync/sync_condition.h"
 #include "sync/sync_mutex.h"
-#include "user_opts.h"
+#include "options/user_opts.h"
 
 #include <qx/image/bitmap.h>
 

@@ -1,7 +1,7 @@
 // Load and unload work of Movara, done once per process by the module's helper object.
-#include "cmdutils.h"
+#include "options/cmdutils.h"
 #include "ffmpeg.h"
-#include "ffmpeg_log.h"
+#include "options/ffmpeg_log.h"
 
 #include <cstdio>
 

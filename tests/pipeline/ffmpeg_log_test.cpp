@@ -1,6 +1,6 @@
 // FFmpeg's log goes into our log file and the debug channel, and to standard error only when the
 // host asks for it.
-#include "ffmpeg_log.h"
+#include "options/ffmpeg_log.h"
 #include "option_test_support.h"
 
 #include "ffmpeg.h"

@@ -1,5 +1,5 @@
 #include "option_test_support.h"
-#include "report_file.h"
+#include "options/report_file.h"
 
 #include <gtest/gtest.h>
 

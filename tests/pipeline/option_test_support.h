@@ -1,7 +1,7 @@
 // A player option object parsed from a wide command line, as the player's run entry does it.
 #pragma once
 
-#include "user_opts.h"
+#include "options/user_opts.h"
 
 #include <string>
 
