@@ -1,4 +1,5 @@
 #include "ff_bitmap.h"
+#include "log_line.h"
 
 #include "frame_slot.h"
 #include "picture_colour.h"
@@ -35,6 +36,8 @@ void ff_bitmap_ct::FreeBitmap() {
 void ff_bitmap_release::operator()(ff_bitmap_ct* picture) const noexcept { delete picture; }
 
 int ff_picture_alignment(int width, int height) {
+    // Rows as FFmpeg lays out a BGR24 picture aligned to 2 bytes: the remainder is the padding of
+    // one row, 1 byte for an odd width (alignment 2) and none for an even one (alignment 1).
     if (width <= 0 || height <= 0) return 1;
     const int bytes = av_image_get_buffer_size(AV_PIX_FMT_BGR24, width, height, 2);
     return 1 << ((bytes / height) % (3 * width));
@@ -46,8 +49,7 @@ int ff_convert_frame(SwsContext** scaler, const AVFrame* frame, qx_bitmap_st* bm
     *scaler = sws_getCachedContext(*scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                    bmp->width, bmp->height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!*scaler) {
-        av_log(nullptr, AV_LOG_FATAL, "Cannot initialize the conversion context\n");
-        QXL_TraceA(nullptr, 0, "Cannot initialize the conversion context\r\n");
+        log_line(AV_LOG_FATAL, "Cannot initialize the conversion context");
         return -3672;
     }
     if (picture_colour_apply(*scaler, frame) < 0)

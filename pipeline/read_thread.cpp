@@ -1,5 +1,6 @@
 // The read thread: demultiplexes packets into the video queue and carries out seek requests.
 #include "ffplay.h"
+#include "log_line.h"
 
 #include <qx/support/trace.h>
 
@@ -88,8 +89,7 @@ int ffplay::read_thread(stream_state_st* is) {
                 r = avformat_seek_file(ic, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
             if (!seek.rewind) r = avformat_seek_file(ic, -1, INT64_MIN, seek.pos, seek.pos, seek.flags);
             if (r < 0) {
-                av_log(nullptr, AV_LOG_ERROR, "%s: error while seeking\n", ic->url);
-                QXL_TraceA(nullptr, 0, "%s: error while seeking\r\n", ic->url);
+                log_line(AV_LOG_ERROR, "%s: error while seeking", ic->url);
             } else {
                 is->videoq.flush();
                 is->videoq.put_flush();

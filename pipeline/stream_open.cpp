@@ -1,6 +1,7 @@
 // Opening and closing an input: demuxer, video decoder, queues and the two threads.
 #include "decoder_threads.h"
 #include "ffplay.h"
+#include "log_line.h"
 #include "input_file.h"
 #include "video_facts.h"
 
@@ -39,6 +40,7 @@ int select_video_stream(AVFormatContext* ic, const char* wanted, const std::stri
             avformat_match_stream_specifier(ic, ic->streams[i], wanted) > 0)
             chosen = static_cast<int>(i);
     if (wanted && chosen < 0) {
+        // The trace also names the file; the log line keeps its established wording.
         av_log(nullptr, AV_LOG_ERROR, "Stream specifier %s does not match any %s stream\n", wanted, "video");
         QXL_TraceA(nullptr, 0, "%s: stream specifier %s does not match any video stream\r\n", filename.c_str(), wanted);
         return AVERROR_STREAM_NOT_FOUND;
@@ -78,8 +80,7 @@ int ffplay::stream_open(const std::string& filename, const AVInputFormat* iforma
     }
     is->readTid = SDL_CreateThread(run_read_thread, "read_thread", is);
     if (!is->readTid) {
-        av_log(nullptr, AV_LOG_FATAL, "SDL_CreateThread(): %s\n", SDL_GetError());
-        QXL_TraceA(nullptr, 0, "SDL_CreateThread(): %s\r\n", SDL_GetError());
+        log_line(AV_LOG_FATAL, "SDL_CreateThread(): %s", SDL_GetError());
         stream_close(is);
         return AVERROR(ENOMEM);
     }
@@ -101,8 +102,7 @@ int ffplay::open_input(stream_state_st* is) {
         if (opened < 0) {
             char text[AV_ERROR_MAX_STRING_SIZE];
             av_strerror(opened, text, sizeof text);
-            av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", is->filename.c_str(), text);
-            QXL_TraceA(nullptr, 0, "%s: %s\r\n", is->filename.c_str(), text);
+            log_line(AV_LOG_ERROR, "%s: %s", is->filename.c_str(), text);
             avformat_free_context(ic);
             return opened;
         }
@@ -120,8 +120,7 @@ int ffplay::open_input(stream_state_st* is) {
     if (unknown && std::strcmp(unknown->key, "scan_all_pmts") == 0)
         unknown = av_dict_get(formatOpts, "", unknown, AV_DICT_IGNORE_SUFFIX);
     if (unknown) {
-        av_log(nullptr, AV_LOG_ERROR, "Option %s not found.\n", unknown->key);
-        QXL_TraceA(nullptr, 0, "Option %s not found.\r\n", unknown->key);
+        log_line(AV_LOG_ERROR, "Option %s not found.", unknown->key);
         av_dict_free(&formatOpts);
         is->ic = ic;
         return AVERROR_OPTION_NOT_FOUND;
@@ -130,8 +129,7 @@ int ffplay::open_input(stream_state_st* is) {
     if (err < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE];
         av_strerror(err, text, sizeof text);
-        av_log(nullptr, AV_LOG_ERROR, "%s: %s\n", is->filename.c_str(), text);
-        QXL_TraceA(nullptr, 0, "%s: %s\r\n", is->filename.c_str(), text);
+        log_line(AV_LOG_ERROR, "%s: %s", is->filename.c_str(), text);
         return -1;  // avformat_open_input has freed the context
     }
     is->ic = ic;
@@ -158,8 +156,7 @@ int ffplay::open_input(stream_state_st* is) {
     const char* wanted = wanted_stream_spec[AVMEDIA_TYPE_VIDEO];
     const int video = select_video_stream(ic, wanted, is->filename);
     if (video < 0 || stream_component_open(is, video) < 0) {
-        av_log(nullptr, AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph\n", is->filename.c_str());
-        QXL_TraceA(nullptr, 0, "Failed to open file '%s' or configure filtergraph\r\n", is->filename.c_str());
+        log_line(AV_LOG_FATAL, "Failed to open file '%s' or configure filtergraph", is->filename.c_str());
         return video < 0 ? AVERROR_STREAM_NOT_FOUND : -1;
     }
 
@@ -217,8 +214,7 @@ int ffplay::open_input(stream_state_st* is) {
     is->viddec.thread = SDL_CreateThread(run_video_thread, "decoder_thread", is);
     if (!is->viddec.thread) {
         is->viddec.running = false;
-        av_log(nullptr, AV_LOG_ERROR, "SDL_CreateThread(): %s\n", SDL_GetError());
-        QXL_TraceA(nullptr, 0, "SDL_CreateThread(): %s\r\n", SDL_GetError());
+        log_line(AV_LOG_ERROR, "SDL_CreateThread(): %s", SDL_GetError());
         return AVERROR(ENOMEM);
     }
     return 0;
@@ -238,11 +234,9 @@ int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
                                             : avcodec_find_decoder(avctx->codec_id);
     if (!codec) {
         if (video_codec_name) {
-            av_log(nullptr, AV_LOG_WARNING, "No codec could be found with name '%s'\n", video_codec_name);
-            QXL_TraceA(nullptr, 0, "No codec could be found with name '%s'\r\n", video_codec_name);
+            log_line(AV_LOG_WARNING, "No codec could be found with name '%s'", video_codec_name);
         } else {
-            av_log(nullptr, AV_LOG_WARNING, "No codec could be found with id %d\n", avctx->codec_id);
-            QXL_TraceA(nullptr, 0, "No codec could be found with id %d\r\n", avctx->codec_id);
+            log_line(AV_LOG_WARNING, "No codec could be found with id %d", avctx->codec_id);
         }
         return AVERROR(EINVAL);
     }
@@ -250,8 +244,7 @@ int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
     if (fast) avctx->flags2 |= AV_CODEC_FLAG2_FAST;
     int reduction = lowres;
     if (reduction > codec->max_lowres) {
-        av_log(nullptr, AV_LOG_WARNING, "The maximum value for lowres supported by the decoder is %d\n", codec->max_lowres);
-        QXL_TraceA(nullptr, 0, "The maximum value for lowres supported by the decoder is %d\r\n", codec->max_lowres);
+        log_line(AV_LOG_WARNING, "The maximum value for lowres supported by the decoder is %d", codec->max_lowres);
         reduction = codec->max_lowres;
     }
     // FFmpeg 5.1 frames are always reference counted: no "refcounted_frames" option any more.
@@ -262,8 +255,7 @@ int ffplay::stream_component_open(stream_state_st* is, int streamIndex) {
     err = avcodec_open2(avctx, codec, &opts);
     const AVDictionaryEntry* left = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX);
     if (err >= 0 && left) {
-        av_log(nullptr, AV_LOG_ERROR, "Option %s not found.\n", left->key);
-        QXL_TraceA(nullptr, 0, "Option %s not found.\r\n", left->key);
+        log_line(AV_LOG_ERROR, "Option %s not found.", left->key);
         err = AVERROR_OPTION_NOT_FOUND;
     }
     av_dict_free(&opts);
