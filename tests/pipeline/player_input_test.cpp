@@ -120,8 +120,12 @@ public:
     bool stop_decoding() {
         m_is.load()->videoq.abort();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (m_is.load()->viddec.running.load() && std::chrono::steady_clock::now() < end)
+        while (m_is.load()->viddec.running.load() && std::chrono::steady_clock::now() < end) {
+            // A resting decoder never takes a packet to see the abort (and frames it still holds
+            // may rest it again): wake it until it ends.
+            toggle_pause(m_is, false);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         return !m_is.load()->viddec.running.load();
     }
 };
