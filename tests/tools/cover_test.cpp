@@ -9,9 +9,12 @@
 
 #include "redact/image.h"
 #include "redact/mosaic.h"
+#include "redact_run_support.h"
 
 namespace qx_redact {
 namespace {
+
+using qx_redact_test::detail;
 
 // A 4-pixel checker of two colours: plenty of detail for a cover to remove.
 BgrImage checker(int w, int h) {
@@ -25,16 +28,6 @@ BgrImage checker(int w, int h) {
             p[2] = on ? 120 : 60;
         }
     return img;
-}
-
-// Mean absolute difference of horizontal neighbours inside `r`, over the three channels.
-double detail(const BgrImage& img, const Rect& r) {
-    double sum = 0;
-    long n = 0;
-    for (int y = r.y; y < r.bottom(); ++y)
-        for (int x = r.x; x + 1 < r.right(); ++x)
-            for (int c = 0; c < 3; ++c, ++n) sum += std::abs(img.row(y)[3 * x + c] - img.row(y)[3 * x + 3 + c]);
-    return n ? sum / n : 0;
 }
 
 TEST(RedactCover, EachStyleHidesTheRectangleAndTouchesNothingElse) {

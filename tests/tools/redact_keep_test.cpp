@@ -207,16 +207,6 @@ TEST(RedactKeep, AudioTheContainerCannotHoldIsEncodedAsAacInStep) {
     EXPECT_NEAR(out_length, in_length, 0.05);
 }
 
-// Mean absolute difference of horizontal neighbours inside `r`: the detail a cover must remove.
-double detail(const BgrImage& img, const Rect& r) {
-    double sum = 0;
-    long n = 0;
-    for (int y = r.y; y < r.bottom(); ++y)
-        for (int x = r.x; x + 1 < r.right(); ++x)
-            for (int c = 0; c < 3; ++c, ++n) sum += std::abs(img.row(y)[3 * x + c] - img.row(y)[3 * x + 3 + c]);
-    return n ? sum / n : 0;
-}
-
 TEST(RedactKeep, EachStyleCoversTheTargetAndLeavesTheRest) {
     const auto source = decode_frames(clip(), spec().width, spec().height);
     ASSERT_EQ(source.size(), static_cast<size_t>(spec().frames));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,6 +178,15 @@ long long mosaicked_pixels(const BgrImage& img, const Rect& cover, int block, co
         }
     }
     return count;
+}
+
+double detail(const BgrImage& img, const Rect& r) {
+    double sum = 0;
+    long n = 0;
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x + 1 < r.right(); ++x)
+            for (int c = 0; c < 3; ++c, ++n) sum += std::abs(img.row(y)[3 * x + c] - img.row(y)[3 * x + 3 + c]);
+    return n ? sum / n : 0;
 }
 
 }  // namespace qx_redact_test

@@ -47,6 +47,10 @@ struct TrackRow {
 // The rows of a tracks file (its header checked).
 std::vector<TrackRow> read_tracks(const std::string& path);
 
+// Mean absolute difference of horizontal neighbours inside `r`, over the three channels: the
+// detail a cover must remove.
+double detail(const BgrImage& img, const Rect& r);
+
 // PSNR in dB of `a` against `b` over the pixels where `mask` is true (99 for identical pixels).
 double psnr(const BgrImage& a, const BgrImage& b, const std::vector<bool>& mask);
 
