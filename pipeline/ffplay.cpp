@@ -248,6 +248,18 @@ qx_bitmap_st ffplay_ct::GetPictureInfo() {
     return info;
 }
 
+int ffplay::deliver_awaited(stream_state_st* is, frame_slot_st& slot) {
+    sync_lock_guard hold(m_deliveryLock);
+    // The request may have moved on since the video thread looked: a caller that got its newer
+    // frame from the queue meanwhile is reading it now.
+    if (slot.fno != m_requested.load()) return 0;
+    if (slot.fno != m_display.load()) return deliver(is, slot);
+    m_curSerial = slot.serial;
+    m_curPts = slot.pts;
+    m_curPos = slot.pos;
+    return 0;
+}
+
 int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
     sync_lock_guard hold(m_deliveryLock);
     if (!m_picture) return -1;

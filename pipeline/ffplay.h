@@ -86,6 +86,11 @@ public:
     // Puts the slot's picture into the output picture and makes it the one shown. A picture that
     // cannot be converted is not shown: display and the output picture keep the frame before.
     int deliver(stream_state_st* is, frame_slot_st& slot);
+    // Video thread: delivers a decoded frame when it is the one the caller waits for, decided under
+    // the delivery lock. A frame already in the output picture is not copied again (the caller may
+    // be reading it); the picture only takes the slot's serial, so that the queue finds its
+    // neighbours.
+    int deliver_awaited(stream_state_st* is, frame_slot_st& slot);
     // At the end of the stream: the count becomes what was decoded. False when the index came
     // from the file and claims frames after the end (it must be rebuilt).
     bool finish_indexing(stream_state_st* is);

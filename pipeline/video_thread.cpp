@@ -144,7 +144,7 @@ int ffplay::queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int 
     av_frame_move_ref(slot->frame.get(), frame);
     // Delivered before the slot is pushed, so no roll back can take it meanwhile.
     int result = 0;
-    if (slot->fno == m_requested.load()) result = deliver(is, *slot);
+    if (slot->fno == m_requested.load()) result = deliver_awaited(is, *slot);
     q.push();
     return result < 0 ? result : 0;
 }

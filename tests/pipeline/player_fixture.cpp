@@ -35,7 +35,9 @@ int fetch_frame(ffplay_ct& player, int n) {
     const uint8_t* pixels = player.GetFrameBuffer(n);
     if (player.display() != n || !pixels) return -2;
     const qx_bitmap_st info = player.GetPictureInfo();
-    return media::read_frame_number(info.data, info.width, info.height, info.bytePerLine);
+    const int code = media::read_frame_number(info.data, info.width, info.height, info.bytePerLine);
+    // The picture is the caller's until its next call: no late delivery may replace it meanwhile.
+    return player.display() == n ? code : -3;
 }
 
 int wait_for_index(ffplay_ct& player, int timeoutMs) {

@@ -21,7 +21,7 @@ std::string private_media(const std::string& name);
 const std::vector<int>& reference_codes(const std::string& name);
 
 // Asks for frame n once, as a host does, and returns the block code of the picture delivered, -2
-// when the player gave up on it.
+// when the player gave up on it, -3 when another frame replaced it while it was being read.
 int fetch_frame(ffplay_ct& player, int n);
 
 // Waits (bounded) until the index is complete; returns the final GetBufferingPos().
