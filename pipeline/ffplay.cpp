@@ -174,6 +174,9 @@ void ffplay_ct::Close() {
     m_curPts = -1.0;
     m_curSerial = 0;
     m_picture.reset();
+    av_frame_unref(m_shownPlanes.get());
+    m_pictureCurrent = false;
+    m_planesWanted = false;
     m_decoded = -1;
     m_seekTarget = 0;
     m_requested = -1;
@@ -187,6 +190,20 @@ int ffplay_ct::SetPosition(int n) {
 uint8_t* ffplay_ct::GetFrameBuffer(int n) {
     sync_lock_guard hold(m_deliveryLock);
     if (!m_is) return nullptr;
+    serve_request(n);
+    if (!m_pictureCurrent && picture_from_shown_planes(m_is) < 0) return nullptr;
+    return m_picture ? m_picture->data : nullptr;
+}
+
+const AVFrame* ffplay_ct::GetFramePlanes(int n) {
+    sync_lock_guard hold(m_deliveryLock);
+    if (!m_is) return nullptr;
+    m_planesWanted = true;
+    serve_request(n);
+    return m_shownPlanes->buf[0] ? m_shownPlanes.get() : nullptr;
+}
+
+void ffplay_ct::serve_request(int n) {
     if (n >= 0) seek_by_frame_number(n, true);
     if (!wait_for_request()) {
         write_miss_report();
@@ -194,7 +211,6 @@ uint8_t* ffplay_ct::GetFrameBuffer(int n) {
         // A request served while the index was being built interrupted the indexing: go on with it.
         resume_indexing();
     }
-    return m_picture ? m_picture->data : nullptr;
 }
 
 bool ffplay_ct::wait_for_request() {
@@ -264,7 +280,10 @@ int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
     sync_lock_guard hold(m_deliveryLock);
     if (!m_picture) return -1;
     int result = 0;
-    if (slot.converted && slot.picture) {
+    // Once the caller takes the planes, the picture is made only when it is asked for.
+    const bool pictureLater = m_planesWanted.load() && slot.frame->buf[0];
+    if (pictureLater) {
+    } else if (slot.converted && slot.picture) {
         result = QX_BMP_Copy0(slot.picture.get(), m_picture.get());
     } else {
         // Pictures are converted only when delivered: straight from the decoded frame.
@@ -279,6 +298,8 @@ int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
         return result;
     }
     m_failedFrame = -1;
+    keep_shown_planes(slot);
+    m_pictureCurrent = !pictureLater;
     m_curSerial = slot.serial;
     m_curPts = slot.pts;
     m_curPos = slot.pos;

@@ -85,12 +85,20 @@ public:
     void toggle_pause(stream_state_st* is, bool pause);
     // Puts the slot's picture into the output picture and makes it the one shown. A picture that
     // cannot be converted is not shown: display and the output picture keep the frame before.
+    // The decoded frame itself is kept too (shown_planes.cpp); once a caller has asked for
+    // planes, the picture is left to be made when a caller asks for it.
     int deliver(stream_state_st* is, frame_slot_st& slot);
     // Video thread: delivers a decoded frame when it is the one the caller waits for, decided under
     // the delivery lock. A frame already in the output picture is not copied again (the caller may
     // be reading it); the picture only takes the slot's serial, so that the queue finds its
     // neighbours.
     int deliver_awaited(stream_state_st* is, frame_slot_st& slot);
+    // Under the delivery lock (shown_planes.cpp): keeps a reference to the slot's decoded frame
+    // as the shown frame's planes (none when the slot no longer holds it).
+    void keep_shown_planes(const frame_slot_st& slot);
+    // Under the delivery lock: makes the output picture from the shown planes when it does not
+    // hold the shown frame yet. 0, or the conversion's failure (the picture is then not current).
+    int picture_from_shown_planes(stream_state_st* is);
     // At the end of the stream: the count becomes what was decoded. False when the index came
     // from the file and claims frames after the end (it must be rebuilt).
     bool finish_indexing(stream_state_st* is);
@@ -166,6 +174,11 @@ protected:
     int m_curHeight = 0;
     int m_failedFrame = -1;  // the frame whose picture could not be converted last (-1 none)
     std::unique_ptr<ff_bitmap_ct> m_picture;
+    av_frame_ptr m_shownPlanes{av_frame_alloc()};  // the shown frame as decoded, by reference
+    bool m_pictureCurrent = false;                 // m_picture holds the shown frame (else only its planes do)
+    // Deliveries leave the output picture until it is asked for: set once a caller asks for the
+    // planes (read by the delivering thread under the delivery lock).
+    std::atomic<bool> m_planesWanted{false};
 
     win_condition_ct m_frameDelivered;  // signalled by every delivery and when the stream closes
     wcs_mutex_ct m_deliveryLock;
@@ -211,6 +224,11 @@ public:
     // frame cannot be converted, or the decoder made no progress for 10 s. Then the old picture
     // stays and a report is appended to "<path>.log". Valid until the next call on this player.
     uint8_t* GetFrameBuffer(int n);
+    // As GetFrameBuffer, but the frame as decoded: its planes, format and colour facts, by
+    // reference (null when closed or when the frame's planes are not held). From the first call
+    // on, deliveries no longer convert pictures; GetFrameBuffer converts the frame it returns.
+    // Valid until the next call on this player.
+    const AVFrame* GetFramePlanes(int n);
     // The output picture's descriptor (all zero when closed): 24-bit BGR, top-down rows.
     qx_bitmap_st GetPictureInfo();
     // The number of the frame in the output picture (-1 when none).
@@ -234,5 +252,7 @@ public:
 private:
     // Under the delivery lock: true once the requested frame is the picture, false when it cannot come.
     bool wait_for_request();
+    // Under the delivery lock: requests frame n (negative: none new) and waits for the frame asked for.
+    void serve_request(int n);
     void write_miss_report();
 };

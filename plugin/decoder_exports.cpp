@@ -101,6 +101,12 @@ void* Decoder_GetFrame(void* handle) {
     return pointer(handle, [&](CBaseDecoder* d) { return d->GetFrame(); });
 }
 
+int Decoder_GetFramePlanes(void* handle, QX_FramePlanes_st* planes) {
+    if (!handle || !planes) return QX_PLUGIN_NULL_HANDLE;
+    return guarded(QX_PLUGIN_NULL_HANDLE,
+                   [&] { return static_cast<DecoderFFmpeg*>(decoder(handle))->GetFramePlanes(planes); });
+}
+
 void* Decoder_GetFrameHeader(void* handle) {
     return pointer(handle, [&](CBaseDecoder* d) { return d->GetFrameHeader(); });
 }

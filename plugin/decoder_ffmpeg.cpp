@@ -95,7 +95,7 @@ void* DecoderFFmpeg::GetMainHeader() { return nullptr; }
 
 void* DecoderFFmpeg::GetFrame() {
     if (m_position < 0) return nullptr;
-    if (m_position == m_cachedIndex) return m_frame;
+    if (m_position == m_cachedIndex && m_frame) return m_frame;
     // The player waits for the frame asked for with SetPosition, or tells that it cannot come.
     m_frame = m_player.GetFrameBuffer(-1);
     m_cachedIndex = m_player.display();
@@ -124,3 +124,41 @@ void* DecoderFFmpeg::GetFrame() {
     return m_frame;
 }
 
+
+int DecoderFFmpeg::GetFramePlanes(QX_FramePlanes_st* planes) {
+    if (planes->size < static_cast<int>(sizeof *planes)) return QX_PLUGIN_RECORD_TOO_SMALL;
+    if (m_position < 0 || !m_player.IsOpen()) return 1;
+    const AVFrame* f = m_player.GetFramePlanes(-1);
+    // The picture of GetFrame is not made for this frame; GetFrame asks for it when it is wanted.
+    m_frame = nullptr;
+    m_cachedIndex = m_player.display();
+    const AVPixFmtDescriptor* d = f ? av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format)) : nullptr;
+    if (!d || m_cachedIndex != m_player.requested()) {
+        QX_DBG::LogNL(QX_LOG_ERROR, scq_swprintf(L"@ DecoderFFmpeg.GetFramePlanes(\"%ls\") frame %d did not arrive "
+                                                 L"(the decoder holds frame %d)",
+                                                 m_path.c_str(), m_position, m_cachedIndex));
+        return 1;
+    }
+    m_position = m_cachedIndex;
+    const int size = planes->size;
+    *planes = QX_FramePlanes_st{};
+    planes->size = size;
+    planes->frame = m_cachedIndex;
+    planes->width = f->width;
+    planes->height = f->height;
+    planes->pixelFormat = f->format;
+    planes->planeCount = av_pix_fmt_count_planes(static_cast<AVPixelFormat>(f->format));
+    planes->bitDepth = d->comp[0].depth;
+    planes->chromaShiftX = d->log2_chroma_w;
+    planes->chromaShiftY = d->log2_chroma_h;
+    planes->colorSpace = f->colorspace;
+    planes->colorRange = f->color_range;
+    planes->colorPrimaries = f->color_primaries;
+    planes->colorTransfer = f->color_trc;
+    planes->chromaLocation = f->chroma_location;
+    for (int p = 0; p < planes->planeCount && p < 4; ++p) {
+        planes->data[p] = f->data[p];
+        planes->stride[p] = f->linesize[p];
+    }
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include <qx/support/text_convert.h>
 
 #include <qx/codec/base_decoder.h>
+#include <qx/plugin/plugin_api.h>
 
 #include <string>
 
@@ -45,6 +46,10 @@ public:
     // fails (logged; the next call tries again). Owned by the player; valid until the next
     // GetFrame, SetPosition, Load or Close.
     void* GetFrame() override;
+    // The position's frame as decoded (the player waits for it): 0 with `planes` filled, 1 when
+    // it cannot come or nothing is open, 0xC000000C for a record too small. The picture GetFrame
+    // gave before no longer stands for the position: the next GetFrame asks the player again.
+    int GetFramePlanes(QX_FramePlanes_st* planes);
     // Key flag and time of frame n from the player's index; false while it does not know them.
     bool FrameFacts(int n, bool* key, double* seconds) { return m_player.FrameFacts(n, key, seconds); }
     // Where the next Load keeps the frame index; null or empty: "<media>.idx" beside the media.

@@ -1,6 +1,6 @@
 /* The codec plug-in's flat C interface: one decoder type (any file or stream the FFmpeg libraries
- * read, delivered by frame number as 24-bit BGR pictures) and one encoder type (frames fed to a
- * child `ffmpeg` process through a named pipe).
+ * read, delivered by frame number as 24-bit BGR pictures or as the decoded planes) and one
+ * encoder type (frames fed to a child `ffmpeg` process through a named pipe).
  *
  * A handle is the address of a codec object made by Decoder_Create / Encoder_Create and valid until
  * the matching Destroy; the library keeps no table of handles and cannot detect reuse. A null
@@ -21,6 +21,33 @@
 
 /* Codec status codes used below: 0xC0000016 null handle or argument. */
 #define QX_PLUGIN_NULL_HANDLE ((int)0xC0000016u)
+/* 0xC000000C: a record declares fewer bytes than the interface fills in. */
+#define QX_PLUGIN_RECORD_TOO_SMALL ((int)0xC000000Cu)
+
+/* A decoded frame as the decoder made it, before any conversion: up to four planes of samples in
+ * the stored orientation (the display matrix is not applied). The numbers of pixelFormat and the
+ * colour fields are those of the FFmpeg libraries the plug-in was built with (AVPixelFormat,
+ * AVColorSpace, AVColorRange, AVColorPrimaries, AVColorTransferCharacteristic,
+ * AVChromaLocation), so that a host hands the planes on to FFmpeg as they are; the depth and
+ * chroma shifts say the same for hosts that read the samples themselves. */
+struct QX_FramePlanes_st {
+    int size;  /* set by the caller: sizeof(struct QX_FramePlanes_st) */
+    int frame; /* the frame's number */
+    int width; /* of the luma plane, in pixels */
+    int height;
+    int pixelFormat;
+    int planeCount;   /* planes in data[] (1 for packed formats) */
+    int bitDepth;     /* significant bits per sample (samples of 9 to 16 bits take two bytes) */
+    int chromaShiftX; /* log2 of the luma columns per chroma column */
+    int chromaShiftY; /* log2 of the luma rows per chroma row */
+    int colorSpace;
+    int colorRange;
+    int colorPrimaries;
+    int colorTransfer;
+    int chromaLocation;
+    const unsigned char* data[4]; /* first row of each plane, top-down */
+    int stride[4];                /* bytes from one row of the plane to the next */
+};
 
 QX_EXTERN_C_BEGIN
 
@@ -83,6 +110,15 @@ QX_MOVARA_API int Decoder_SetIndexFile(void* decoder, const wchar_t* path);
  * at a negative position. Owned by the decoder; valid until its next GetFrame, SetPosition, Load,
  * Destroy or cached-frame call. */
 QX_MOVARA_API void* Decoder_GetFrame(void* decoder);
+/* The requested frame as decoded, without a conversion to BGR: the decoder's own planes (waiting
+ * up to a second for them, as Decoder_GetFrame does), described in `planes`. The samples are the
+ * decoder's, read-only, valid until its next GetFrame, GetFramePlanes, SetPosition, Load or
+ * Destroy call. From the first call on, the decoder no longer converts the frames it delivers;
+ * a later Decoder_GetFrame converts the frame it is asked for. 0 when `planes` holds the frame
+ * asked for; 1 when it did not arrive (nothing written; Decoder_GetPosition tells the frame
+ * held) or nothing is loaded; 0xC000000C when planes->size is smaller than the record;
+ * 0xC0000016 for a null handle or record. */
+QX_MOVARA_API int Decoder_GetFramePlanes(void* decoder, struct QX_FramePlanes_st* planes);
 /* Null: media frames have no frame header or footer. */
 QX_MOVARA_API void* Decoder_GetFrameHeader(void* decoder);
 /* The image of the current frame (the converted image when a conversion is set), or null; same
