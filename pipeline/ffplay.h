@@ -102,6 +102,9 @@ public:
     // At the end of the stream: the count becomes what was decoded. False when the index came
     // from the file and claims frames after the end (it must be rebuilt).
     bool finish_indexing(stream_state_st* is);
+    // At an end of the stream that no numbered frame reached (the `ends`-th in a row): the index
+    // being built goes on, from where it is known and after repeated such ends from frame 0.
+    void index_after_unnumbered_end(stream_state_st* is, int ends);
     // Takes the ".idx" file's entries (load result `loaded`) after the decoder's own up to `own`,
     // or drops them when they do not fit the media.
     void adopt_index_file(stream_state_st* is, int loaded, int own);

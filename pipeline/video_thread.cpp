@@ -180,7 +180,7 @@ int ffplay::video_thread(stream_state_st* is) {
     is->pictq.raise_capacity_for_pictures(decoderSize ? avctx->width : st->codecpar->width,
                                           decoderSize ? avctx->height : st->codecpar->height);
     const int probeLimit = count > 0 ? std::min(count, kProbeFrames) : kProbeFrames;
-    int framesSinceSerial = 0, lastSerial = -1, lastKey = -1, keyFrames = 0, retries = 0;
+    int framesSinceSerial = 0, lastSerial = -1, lastKey = -1, keyFrames = 0, retries = 0, unnumberedEnds = 0;
     bool indexTried = false;
     int g = -1;
     int discardSerial = -1;  // frames of this serial came after the index was found wrong
@@ -199,7 +199,15 @@ int ffplay::video_thread(stream_state_st* is) {
         const int r = decoder_decode_frame(is, frame.get());
         if (r < 0) break;
         if (r == 0) {
+            // Only an end reached by frames numbered up to it says where the stream ends: frames
+            // given up (landing after the target for a seek still to come) leave the count open.
+            const bool numberedToEnd = framesSinceSerial > 0 && lastSerial == is->viddec.pktSerial;
             framesSinceSerial = 0;
+            if (!numberedToEnd) {
+                index_after_unnumbered_end(is, ++unnumberedEnds);
+                continue;
+            }
+            unnumberedEnds = 0;
             if (!finish_indexing(is)) {
                 refute_loaded_index(is, "the stream ends", m_decoded.load());
                 discardSerial = is->viddec.pktSerial;

@@ -103,24 +103,48 @@ namespace {
 class delivery_probe_ct : public ffplay_ct {
 public:
     int deliver_slot(frame_slot_st& slot) { return deliver(m_is, slot); }
+    int deliver_decoded(frame_slot_st& slot) { return deliver_awaited(m_is, slot); }
 };
+
+// A slot whose frame the scaler cannot read (a hardware surface): any attempt to copy it fails.
+frame_slot_st unconvertible_slot(int fno) {
+    frame_slot_st slot;
+    slot.frame.reset(av_frame_alloc());
+    slot.frame->width = 320;
+    slot.frame->height = 240;
+    slot.frame->format = AV_PIX_FMT_VAAPI;
+    slot.fno = fno;
+    return slot;
+}
 
 TEST(player_request_test, a_frame_that_cannot_be_converted_is_not_shown) {
     const std::string path = qx_test::private_media("gop12_bframes.mp4");
     delivery_probe_ct player;
     ASSERT_EQ(player.Open(path.c_str()), 0);
     ASSERT_EQ(qx_test::fetch_frame(player, 3), 3);
-    // A frame in a pixel format the scaler cannot read (a hardware surface).
-    frame_slot_st slot;
-    slot.frame.reset(av_frame_alloc());
-    slot.frame->width = 320;
-    slot.frame->height = 240;
-    slot.frame->format = AV_PIX_FMT_VAAPI;
-    slot.fno = 77;
+    frame_slot_st slot = unconvertible_slot(77);
     EXPECT_LT(player.deliver_slot(slot), 0);
     EXPECT_EQ(player.display(), 3) << "frame 3 is still the picture";
     const qx_bitmap_st info = player.GetPictureInfo();
     EXPECT_EQ(qx_test::media::read_frame_number(info.data, info.width, info.height, info.bytePerLine), 3);
+}
+
+// The video thread decides under the delivery lock whether a decoded frame is the one awaited: a
+// frame asked for before the caller moved on, or the shown frame decoded again, never touches the
+// picture the caller is reading.
+TEST(player_request_test, a_late_frame_never_replaces_the_picture_the_caller_holds) {
+    const std::string path = qx_test::private_media("gop12_bframes.mp4");
+    delivery_probe_ct player;
+    ASSERT_EQ(player.Open(path.c_str()), 0);
+    ASSERT_EQ(qx_test::fetch_frame(player, 5), 5);
+    for (const int fno : {4, 5}) {
+        SCOPED_TRACE(fno == 5 ? "the shown frame again" : "a frame asked for before");
+        frame_slot_st slot = unconvertible_slot(fno);
+        EXPECT_EQ(player.deliver_decoded(slot), 0) << "no copy is attempted";
+        EXPECT_EQ(player.display(), 5);
+        const qx_bitmap_st info = player.GetPictureInfo();
+        EXPECT_EQ(qx_test::media::read_frame_number(info.data, info.width, info.height, info.bytePerLine), 5);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,15 @@ int code_of(DecoderFFmpeg& d, int n) {
     return qx_test::media::read_frame_number(picture, 320, 240, 320 * 3);
 }
 
+// Polls the buffering position, as a host does, until the index is complete (bounded); returns it.
+int wait_for_count(DecoderFFmpeg& d) {
+    int progress = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((progress = d.GetBufferingPos()) >= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return progress;
+}
+
 }  // namespace
 
 TEST(DecoderFFmpeg, LoadDescribesTheVideo) {
@@ -99,6 +108,8 @@ TEST(DecoderFFmpeg, FramesByNumber) {
     std::shuffle(order.begin(), order.end(), std::mt19937(seed));
     for (int i = 0; i < 60; ++i) ASSERT_EQ(code_of(*d, order[i]), order[i]) << "seed " << seed;
     for (int n = frames - 1; n >= frames - 30; --n) ASSERT_EQ(code_of(*d, n), n) << "backwards";
+    // Until the decode confirms the count, a request past the container's claim is asked as made.
+    ASSERT_EQ(wait_for_count(*d), -frames);
     EXPECT_EQ(d->SetPosition(frames + 10), frames - 1) << "clamped to the file";
     EXPECT_EQ(d->GetCachedFrame(5), d->GetFrame());
     EXPECT_EQ(d->GetPosition(), 5);
@@ -113,11 +124,7 @@ TEST(DecoderFFmpeg, CountFromTheBufferingPosition) {
     if (d->GetBufferingPos() >= 0) {
         EXPECT_EQ(code_of(*d, 10), 10);
     }
-    int progress = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((progress = d->GetBufferingPos()) >= 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(progress, -200);
+    ASSERT_EQ(wait_for_count(*d), -200);
     d->GetVideoInfo(nullptr, &out);
     EXPECT_EQ(out.frameCount, 200);
     EXPECT_EQ(code_of(*d, 150), 150);
