@@ -80,6 +80,8 @@ public:
     // Video decoding, frame numbering and pictures.
     int decoder_decode_frame(stream_state_st* is, AVFrame* frame);
     int video_thread(stream_state_st* is);
+    // The number of a frame a seek landed on, from its time stamp: the index's where it holds the
+    // frame, else the estimate from the frame rate; -1 past the frames an index holds.
     int frame_number(stream_state_st* is, const AVFrame* frame);
     int queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int serial);
     void toggle_pause(stream_state_st* is, bool pause);

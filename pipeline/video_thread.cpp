@@ -100,9 +100,11 @@ int ffplay::frame_number(stream_state_st* is, const AVFrame* frame) {
     const int64_t us = av_rescale_q(t, st->time_base, AVRational{1, 1000000});
     const int estimate = static_cast<int>(av_rescale(us, m_frameRate.num, int64_t(m_frameRate.den) * 1000000));
     qx_frmVtr_ct* index = m_indexInUse.load();
-    // The estimate counts from the stream's start; the index holds each frame's own pts.
-    if (index && index->last() >= 0) return index->refine(estimate, frame->pts, 0);
-    return estimate;
+    // The estimate counts from the stream's start; the index holds each frame's own pts. Past the
+    // frames the index holds, a time stamp does not tell how many frames lie in between.
+    if (!index || index->last() < 0) return estimate;
+    const int known = index->refine(estimate, frame->pts, 0);
+    return known <= index->last() ? known : -1;
 }
 
 void ffplay::toggle_pause(stream_state_st* is, bool pause) {
@@ -242,9 +244,10 @@ int ffplay::video_thread(stream_state_st* is) {
             } else {
                 g = frame_number(is, frame.get());
                 const int target = m_seekTarget.load();
-                if (g > target) {
-                    // Landed after the target: step further back, and in the end from frame 0. A
-                    // landing for an older target is only dropped: a newer request has its own seek.
+                if (g < 0 || g > target) {
+                    // Landed after the target or past the index (a seek made for an older request
+                    // or index): step further back, and in the end from frame 0. A landing for an
+                    // older target is only dropped: a newer request has its own seek.
                     const int back = retries + 1 > kMaxLateSeekRetries ? 0 : std::max(0, target - retries - 1);
                     if (seek_back_for(is, target, serial, back)) {
                         ++retries;
