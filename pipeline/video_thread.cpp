@@ -1,6 +1,7 @@
 // The video thread: decodes, numbers the frames in presentation order, builds and checks the frame
 // index, queues the frames and delivers the requested one.
 #include "ffplay.h"
+#include "frame_numbering.h"
 
 #include <qx/support/trace.h>
 
@@ -182,8 +183,9 @@ int ffplay::video_thread(stream_state_st* is) {
     is->pictq.raise_capacity_for_pictures(decoderSize ? avctx->width : st->codecpar->width,
                                           decoderSize ? avctx->height : st->codecpar->height);
     const int probeLimit = count > 0 ? std::min(count, kProbeFrames) : kProbeFrames;
-    int framesSinceSerial = 0, lastSerial = -1, lastKey = -1, keyFrames = 0, retries = 0, unnumberedEnds = 0;
+    int lastKey = -1, keyFrames = 0, retries = 0, unnumberedEnds = 0;
     bool indexTried = false;
+    frame_numbering_ct numbering;
     int g = -1;
     int discardSerial = -1;  // frames of this serial came after the index was found wrong
     // Frames before the first key frame of a run are reached from the start of the stream.
@@ -201,11 +203,9 @@ int ffplay::video_thread(stream_state_st* is) {
         const int r = decoder_decode_frame(is, frame.get());
         if (r < 0) break;
         if (r == 0) {
-            // Only an end reached by frames numbered up to it says where the stream ends: frames
-            // given up (landing after the target for a seek still to come) leave the count open.
-            const bool numberedToEnd = framesSinceSerial > 0 && lastSerial == is->viddec.pktSerial;
-            framesSinceSerial = 0;
-            if (!numberedToEnd) {
+            // Frames given up (landing after the target for a seek still to come) say nothing of
+            // where the stream ends: the count stays open.
+            if (!numbering.end_of_stream(is->viddec.pktSerial)) {
                 index_after_unnumbered_end(is, ++unnumberedEnds);
                 continue;
             }
@@ -224,17 +224,13 @@ int ffplay::video_thread(stream_state_st* is) {
             av_frame_unref(frame.get());
             continue;
         }
-        if (serial != lastSerial) {
-            framesSinceSerial = 0;
-            lastSerial = serial;
-        }
         const bool key = qx::ff::frame_is_key(frame.get());
         // A key frame without a time stamp (AVI with B-frames) cannot be sought by time: frames up
         // to the next key frame are reached from the key frame before it.
         if (key && is->seekByBytes) seekKey = pos;
         else if (key && frame->pts != AV_NOPTS_VALUE) seekKey = av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q);
 
-        if (framesSinceSerial == 0) {
+        if (numbering.landing(serial)) {
             if (serial == is->rewindSerial.load() && is_first_frame(frame.get())) {
                 g = 0;  // the first frame from the start of the stream is frame 0 by definition
                 retries = 0;
@@ -258,10 +254,10 @@ int ffplay::video_thread(stream_state_st* is) {
                 }
                 retries = 0;
             }
+            numbering.land(g);
         } else {
-            ++g;
+            g = numbering.next();
         }
-        ++framesSinceSerial;
 
         if (qx_frmVtr_ct* index = m_indexInUse.load()) {
             qx_frmEntry_st e;
