@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -68,8 +69,10 @@ constexpr unsigned kOpenPollMs = 100;
 // a decoded frame or a seek under way, it has failed.
 constexpr auto kStallLimit = std::chrono::seconds(10);
 constexpr unsigned kDeliveryPollMs = 100;
-// A request that has seen no decoded frame and no seek this long is planned once again.
+// A request that has seen no decoded frame and no seek this long is planned again, a few times at
+// most (a plan that keeps failing must not keep the wait going for ever).
 constexpr auto kReplanAfter = std::chrono::milliseconds(200);
+constexpr int kMaxReplans = 4;
 
 }  // namespace
 
@@ -217,7 +220,8 @@ bool ffplay_ct::wait_for_request() {
     stream_state_st* is = m_is;
     int decoded = m_decoded.load();
     auto lastProgress = std::chrono::steady_clock::now();
-    bool replanned = false;
+    auto lastPlan = lastProgress;
+    int replans = 0;
     while (m_display.load() != m_requested.load()) {
         if (!is->viddec.running.load() || is->abortRequest.load() || m_failedFrame == m_requested.load()) return false;
         m_frameDelivered.WaitTimeout(&m_deliveryLock, kDeliveryPollMs);
@@ -227,12 +231,13 @@ bool ffplay_ct::wait_for_request() {
             lastProgress = now;
         } else if (now - lastProgress >= kStallLimit) {
             return false;
-        } else if (!replanned && now - lastProgress >= kReplanAfter) {
+        } else if (replans < kMaxReplans && now - std::max(lastProgress, lastPlan) >= kReplanAfter) {
             // No frame comes and no seek is on its way to this one (the frame was dropped from the
             // queue meanwhile, or the decoder rests): plan the request again from where it is.
             QXL_TraceA(nullptr, 0, "ffplay.GetFrameBuffer(%s): frame %d planned again (decoded %d)\r\n",
                        m_inputName.c_str(), m_requested.load(), decoded);
-            replanned = true;
+            ++replans;
+            lastPlan = now;
             seek_by_frame_number(m_requested.load(), false);
         }
     }
