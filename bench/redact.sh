@@ -26,7 +26,10 @@ ffmpeg=${QX_FFMPEG:-ffmpeg}
 # Runs the command; sets $seconds, $kib and $cpu (processor seconds).
 measure() {
     /usr/bin/time -f "%e %M %U %S" -o "$work/measure.txt" "$@" || [ $? -eq 6 ]  # 6: written, some frames unsure
-    read -r seconds kib user system < "$work/measure.txt"
+    # The figures are the last line: GNU time puts a line about a non-zero exit before them.
+    read -r seconds kib user system <<EOF
+$(tail -n 1 "$work/measure.txt")
+EOF
     cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
