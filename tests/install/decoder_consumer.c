@@ -44,6 +44,13 @@ int main(int argc, char** argv) {
     check(Decoder_SetPosition(decoder, wanted) == wanted, "Decoder_SetPosition moved elsewhere");
     check(Decoder_GetFrameImage(decoder) != NULL, "no picture");
     check(Decoder_GetPosition(decoder) == wanted, "the picture delivered is not the frame asked for");
+    struct QX_FramePlanes_st planes;
+    memset(&planes, 0, sizeof planes);
+    planes.size = sizeof planes;
+    check(Decoder_SetPosition(decoder, wanted + 1) == wanted + 1, "Decoder_SetPosition moved elsewhere");
+    check(Decoder_GetFramePlanes(decoder, &planes) == 0, "no planes");
+    check(planes.frame == wanted + 1 && planes.width == out.width && planes.planeCount > 0 && planes.data[0] != NULL,
+          "the planes are not those of the frame asked for");
     Decoder_Destroy(decoder);
 
     if (failures == 0) printf("decoder_consumer: frame %d of %s with suite %s\n", wanted, argv[1], text);
