@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "redact/ffmpeg_api.h"
 #include "redact/image.h"
 #include "redact/mosaic.h"
 #include "redact_run_support.h"
@@ -72,6 +73,73 @@ TEST(RedactCover, ARectangleReachingPastThePictureIsClipped) {
         s.style = style;
         EXPECT_TRUE(apply_cover(&bmp, {30, 20, 50, 50}, s));
         EXPECT_TRUE(apply_cover(&bmp, {100, 100, 5, 5}, s));
+    }
+}
+
+// The same styles on the planes of decoded pictures: 8-bit 4:2:0 and 10-bit 4:2:2. Luma changes
+// only inside the rectangle, chroma only where its samples stand for covered pixels, each box
+// plane takes its canvas sample, and the mosaic's grid starts at the corner the canvas names.
+TEST(RedactCover, OnPlanesEachStyleStaysInsideTheRectangleOnEveryPlane) {
+    const Rect r{10, 8, 32, 20};  // on even pixels, as covers are
+    const struct {
+        AVPixelFormat format;
+        int shift_x, shift_y, bytes;
+    } layouts[] = {{AV_PIX_FMT_YUV420P, 1, 1, 1}, {AV_PIX_FMT_YUV422P10LE, 1, 0, 2}};
+    for (const auto& l : layouts) {
+        for (CoverStyle style : {CoverStyle::mosaic, CoverStyle::blur, CoverStyle::box}) {
+            FramePtr frame(av_frame_alloc());
+            frame->format = l.format;
+            frame->width = 64;
+            frame->height = 48;
+            ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+            const PlanePicture picture = frame_planes(frame.get(), 64, 48);
+            ASSERT_EQ(picture.count, 3);
+            const auto sample = [&](int p, int x, int y) {
+                const Plane& pl = picture.planes[p];
+                const uint8_t* at = pl.data + y * pl.stride + x * pl.sample_bytes;
+                return pl.sample_bytes == 1 ? *at : *at | at[1] << 8;
+            };
+            for (int p = 0; p < 3; ++p) {  // a checker of 4 pixels in every plane
+                const Plane& pl = picture.planes[p];
+                for (int y = 0; y < (48 >> pl.shift_y); ++y)
+                    for (int x = 0; x < (64 >> pl.shift_x); ++x) {
+                        const int v = (((x << pl.shift_x) / 4 + (y << pl.shift_y) / 4) % 2 ? 40 : 200) + 10 * p;
+                        uint8_t* at = pl.data + y * pl.stride + x * pl.sample_bytes;
+                        if (pl.sample_bytes == 1) *at = static_cast<uint8_t>(v);
+                        else at[0] = static_cast<uint8_t>(v * 4), at[1] = static_cast<uint8_t>((v * 4) >> 8);
+                    }
+            }
+            std::vector<std::vector<int>> before(3);
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < (48 >> picture.planes[p].shift_y); ++y)
+                    for (int x = 0; x < (64 >> picture.planes[p].shift_x); ++x) before[p].push_back(sample(p, x, y));
+            CoverCanvas canvas;
+            for (int p = 0; p < 3; ++p) canvas.box[p][0] = static_cast<uint16_t>(100 + p);
+            canvas.grid_from_right = true;
+            CoverSettings s;
+            s.style = style;
+            s.block = 6;  // 32 is no multiple of it: the grid's start shows
+            ASSERT_TRUE(apply_cover(picture, canvas, r, s));
+            for (int p = 0; p < 3; ++p) {
+                const int sx = p ? l.shift_x : 0, sy = p ? l.shift_y : 0;
+                size_t i = 0;
+                for (int y = 0; y < (48 >> sy); ++y)
+                    for (int x = 0; x < (64 >> sx); ++x, ++i) {
+                        const bool covered = !intersect({x << sx, y << sy, 1 << sx, 1 << sy}, r).empty();
+                        if (!covered) {
+                            ASSERT_EQ(sample(p, x, y), before[p][i]) << "plane " << p << " at " << x << "," << y;
+                        } else if (style == CoverStyle::box) {
+                            ASSERT_EQ(sample(p, x, y), 100 + p) << "plane " << p << " at " << x << "," << y;
+                        }
+                    }
+            }
+            if (style == CoverStyle::mosaic) {
+                // Blocks counted from the right edge: the last 6 luma columns are one block.
+                const int y = r.y + 1;
+                for (int x = r.right() - 6; x < r.right(); ++x) EXPECT_EQ(sample(0, x, y), sample(0, r.right() - 1, y));
+                EXPECT_NE(sample(0, r.right() - 7, y), sample(0, r.right() - 6, y));
+            }
+        }
     }
 }
 

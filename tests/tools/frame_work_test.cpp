@@ -31,6 +31,28 @@ TEST(RedactCoverArea, AFoundPersonIsCoveredMostBelowWhereTheFeetAre) {
     for (const auto& c : cases) EXPECT_EQ(found_cover(c.found), c.cover) << c.name;
 }
 
+// A rectangle turned with its picture: every pixel of it lands where the turned picture has it.
+TEST(RedactRect, TurnedRectanglesCoverTheTurnedPixels) {
+    const int w = 7, h = 5;
+    const Rect r{1, 2, 3, 2};
+    for (int turns = 0; turns < 4; ++turns) {
+        const Rect t = turned(r, turns, w, h);
+        EXPECT_EQ(t.area(), r.area()) << turns;
+        for (int y = r.y; y < r.bottom(); ++y)
+            for (int x = r.x; x < r.right(); ++x) {
+                // Pixel (x, y) after `turns` clockwise quarter turns of the w x h picture.
+                int px = x, py = y, pw = w, ph = h;
+                for (int k = 0; k < turns; ++k) {
+                    const int nx = ph - 1 - py, ny = px;
+                    px = nx, py = ny;
+                    std::swap(pw, ph);
+                }
+                EXPECT_TRUE(contains(t, {px, py, 1, 1})) << turns << ": " << x << "," << y;
+            }
+        EXPECT_EQ(turned(t, (4 - turns) % 4, turns & 1 ? h : w, turns & 1 ? w : h), r) << turns;
+    }
+}
+
 TEST(RedactEncoderFrame, OddSizesArePaddedWithTheLastColumnAndRow) {
     const int w = 3, h = 3;
     std::vector<uint8_t> src(16 * h, 0);  // rows with spare bytes, as a decoder may hand them out

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "redact/child_process.h"
 #include "redact/cover_area.h"
@@ -238,6 +239,102 @@ TEST(RedactKeep, EachStyleCoversTheTargetAndLeavesTheRest) {
                     if (qx_redact::contains(near, {x, y, 1, 1})) away[static_cast<size_t>(y) * spec().width + x] = false;
             EXPECT_GE(psnr(img, source[static_cast<size_t>(n)], away), 30.0) << style << " frame " << n;
         }
+    }
+}
+
+// The samples of every frame of `path` as the ffmpeg program decodes them, in `pix_fmt`
+// (`autorotate`: turned upright by the display matrix).
+std::vector<uint8_t> raw_samples(const std::string& path, const std::string& pix_fmt, bool autorotate) {
+    const std::string raw = path + "." + pix_fmt + ".raw";
+    std::vector<std::string> args;
+    if (!autorotate) args.push_back("-noautorotate");
+    args.insert(args.end(),
+                {"-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", pix_fmt, raw});
+    EXPECT_TRUE(run_ffmpeg(args)) << path;
+    std::ifstream in(raw, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Outside the covers, the output holds the decoded input's very samples: lossless x264 shows
+// every change the tool made, and a sample of a subsampled plane counts as outside when none of
+// the pixels it stands for is covered. For each chroma layout, and for a turned input written
+// as stored (with its tag) and upright (without).
+TEST(RedactKeep, OutsideTheCoversTheOutputHoldsTheDecodedSamples) {
+    const int w = spec().width, h = spec().height;
+    const struct {
+        const char* name;
+        std::vector<std::string> make;  // ffmpeg arguments from the clip to the input
+        bool turned;                    // the input is shown turned a quarter counter-clockwise
+        const char* pix_fmt;
+        int shift_x, shift_y;
+        const char* output;
+        int to_written;  // quarter turns from the covers (as shown) to the output as decoded
+    } cases[] = {
+        {"plain.mp4", {"-c", "copy"}, false, "yuv420p", 1, 1, "plain-out.mp4", 0},
+        {"422.mkv",
+         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv422p", "-c:a", "copy"},
+         false,
+         "yuv422p",
+         1,
+         0,
+         "422-out.mkv",
+         0},
+        {"444.mkv",
+         {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p", "-c:a", "copy"},
+         false,
+         "yuv444p",
+         0,
+         0,
+         "444-out.mkv",
+         0},
+        {"turned.mp4", {"-c", "copy", "-metadata:s:v:0", "rotate=90"}, true, "yuv420p", 1, 1, "turned-out.mp4", 1},
+        {"turned.mp4", {"-c", "copy", "-metadata:s:v:0", "rotate=90"}, true, "yuv420p", 1, 1, "turned-out.mkv", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> make = {"-i", clip()};
+        make.insert(make.end(), c.make.begin(), c.make.end());
+        make.push_back(c.name);
+        ASSERT_TRUE(run_ffmpeg(make)) << c.name;
+        const int shown_w = c.turned ? h : w, shown_h = c.turned ? w : h;
+        const Rect start = qx_redact::turned(sample_target_rect(spec(), 0), c.turned ? 3 : 0, w, h);
+        const std::string tracks = std::string(c.output) + ".csv";
+        ASSERT_EQ(run_redact({c.name, "-o", c.output, "--target", rect_text(start), "--crf", "0", "--preset",
+                              "ultrafast", "--tracks", tracks, "--quiet"}),
+                  0)
+            << c.output;
+        // Both as the output stores them: turned back to stored when it kept the tag.
+        const bool as_stored = c.to_written != 0;
+        const std::vector<uint8_t> in = raw_samples(c.name, c.pix_fmt, !as_stored);
+        const std::vector<uint8_t> out = raw_samples(c.output, c.pix_fmt, false);
+        const int pw = as_stored ? w : shown_w, ph = as_stored ? h : shown_h;
+        const int cw = -((-pw) >> c.shift_x), ch = -((-ph) >> c.shift_y);
+        const size_t frame_bytes = static_cast<size_t>(pw) * ph + 2 * static_cast<size_t>(cw) * ch;
+        ASSERT_EQ(in.size(), frame_bytes * spec().frames) << c.output;
+        ASSERT_EQ(out.size(), in.size()) << c.output;
+        const std::vector<TrackRow> rows = read_tracks(tracks);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(spec().frames));
+        size_t differing = 0, compared = 0;
+        for (int n = 0; n < spec().frames; ++n) {
+            const Rect cover = qx_redact::turned(rows[static_cast<size_t>(n)].cover, c.to_written, shown_w, shown_h);
+            size_t offset = frame_bytes * static_cast<size_t>(n);
+            for (int p = 0; p < 3; ++p) {
+                const int sx = p ? c.shift_x : 0, sy = p ? c.shift_y : 0;
+                const int plane_w = p ? cw : pw, plane_h = p ? ch : ph;
+                for (int y = 0; y < plane_h; ++y)
+                    for (int x = 0; x < plane_w; ++x) {
+                        const Rect pixels{x << sx, y << sy, 1 << sx, 1 << sy};
+                        if (!qx_redact::intersect(pixels, cover).empty()) continue;
+                        const size_t i = offset + static_cast<size_t>(y) * plane_w + x;
+                        ++compared;
+                        if (in[i] != out[i] && differing++ < 3)
+                            ADD_FAILURE() << c.output << ": frame " << n << " plane " << p << " sample " << x << ","
+                                          << y << " is " << int(out[i]) << ", decoded " << int(in[i]);
+                    }
+                offset += static_cast<size_t>(plane_w) * plane_h;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << c.output;
+        EXPECT_GT(compared, frame_bytes * spec().frames / 2) << c.output;
     }
 }
 

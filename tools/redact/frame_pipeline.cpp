@@ -12,24 +12,27 @@
 namespace qx_redact {
 namespace {
 
-// One frame for each stage: each holds one picture and its tracking copy (7.7 MB at 1080p), and a
-// fourth made the runs no faster, only larger.
+// One frame for each stage: each holds one picture and its tracking copy (4.6 MB at 1080p 4:2:0),
+// and a fourth made the runs no faster, only larger.
 constexpr size_t kFramesInFlight = 3;
 
 struct Slot {
     int n = -1;
-    EncoderFrame frame;
+    PlaneFrame frame;
     BgrImage small;  // what the prep made of the frame
 };
 
 }  // namespace
 
-std::optional<RunFailure> run_frame_pipeline(VideoReader& in, VideoWriter& out, const std::string& input,
+std::optional<RunFailure> run_frame_pipeline(FrameLoader& in, int frames, VideoWriter& out, const std::string& input,
                                              const std::string& output, const FramePrep& prep, const FrameWork& work) {
     std::vector<std::unique_ptr<Slot>> slots;
     HandOff<Slot*> free_slots(kFramesInFlight), decoded(kFramesInFlight), ready(kFramesInFlight);
+    std::string open_error;
     for (size_t i = 0; i < kFramesInFlight; ++i) {
-        slots.push_back(std::make_unique<Slot>(Slot{-1, EncoderFrame(in.width(), in.height()), {}}));
+        slots.push_back(std::make_unique<Slot>());
+        if (!slots.back()->frame.open(in.width(), in.height(), in.format(), &open_error))
+            return RunFailure{kExitFailure, output + ": " + open_error};
         free_slots.push(slots.back().get());
     }
     std::atomic<bool> stop{false};
@@ -39,16 +42,17 @@ std::optional<RunFailure> run_frame_pipeline(VideoReader& in, VideoWriter& out, 
     std::thread reader([&] {
         std::string error;
         Slot* s = nullptr;
-        for (int n = 0; n < in.frame_count() && !stop && free_slots.pop(&s); ++n) {
-            const uint8_t* src = in.read(n, &error);
-            if (!src) {
+        for (int n = 0; n < frames && !stop && free_slots.pop(&s); ++n) {
+            if (!in.load(n, &s->frame, &error)) {
                 read_failure = RunFailure{kExitInputUnreadable, input + ": frame " + std::to_string(n) + ": " + error};
                 stop = true;
                 break;
             }
-            s->frame.load(src, in.stride());
             s->n = n;
-            prep(n, s->frame, &s->small);
+            if ((read_failure = prep(n, s->frame, &s->small))) {
+                stop = true;
+                break;
+            }
             if (!decoded.push(s)) break;
         }
         decoded.close();
@@ -57,7 +61,7 @@ std::optional<RunFailure> run_frame_pipeline(VideoReader& in, VideoWriter& out, 
         std::string error;
         Slot* s = nullptr;
         while (ready.pop(&s)) {
-            if (!stop && !out.add(s->n, s->frame.data(), &error)) {
+            if (!stop && !out.add(s->n, s->frame.frame(), &error)) {
                 write_failure =
                     RunFailure{kExitEncodingFailed, output + ": frame " + std::to_string(s->n) + ": " + error};
                 stop = true;

@@ -44,4 +44,15 @@ inline double iou(const Rect& a, const Rect& b) {
     return total > 0 ? static_cast<double>(common) / static_cast<double>(total) : 0.0;
 }
 
+// `r`, a rectangle of a picture of `width` x `height`, in that picture turned by `turns` clockwise
+// quarter turns (0 to 3).
+inline Rect turned(const Rect& r, int turns, int width, int height) {
+    switch (turns & 3) {
+        case 1: return {height - r.y - r.h, r.x, r.h, r.w};
+        case 2: return {width - r.x - r.w, height - r.y - r.h, r.w, r.h};
+        case 3: return {r.y, width - r.x - r.w, r.h, r.w};
+        default: return r;
+    }
+}
+
 }  // namespace qx_redact

@@ -8,18 +8,20 @@
 #include <iterator>
 #include <utility>
 
-#include <qx/image/bitmap.h>
-
 #include "boxes_csv.h"
 #include "contact_sheet.h"
 #include "cover.h"
+#include "cover_canvas.h"
 #include "decoder_times.h"
 #include "encoder_frame.h"
+#include "frame_loader.h"
 #include "exit_codes.h"
 #include "frame_pipeline.h"
 #include "frame_store.h"
 #include "interrupt.h"
 #include "pending_output.h"
+#include "plane_colour.h"
+#include "plane_frame.h"
 #include "picture_file.h"
 #include "progress.h"
 #include "run_summary.h"
@@ -29,6 +31,7 @@
 #include "live_walks.h"
 #include "tracking_scale.h"
 #include "tracks_csv.h"
+#include "upright_picture.h"
 #include "video_reader.h"
 #include "video_writer.h"
 
@@ -185,6 +188,7 @@ private:
     int m_from = 0;      // frames m_from..m_last are covered
     int m_last = 0;
     CoverSettings m_cover;
+    PlaneColour m_colour;  // the decoder's conversion between the input's samples and pictures
     std::unique_ptr<ContactSheet> m_sheet;
     TracksCsv m_csv;
 };
@@ -231,12 +235,14 @@ std::optional<Failure> Run::analyse(VideoReader& in) {
         if (!store.open(scale.width(), scale.height(), m_first, count, &error)) return Failure{kExitFailure, error};
         ProgressReporter reading(m_err, style(), count, {}, "reading", m_o.on_progress);
         BgrImage small;
+        UprightPicture tracking_copy(m_colour);
         for (int n = m_first; n <= stored_last; ++n) {
             if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
-            const uint8_t* picture = in.read(n, &error);
-            if (!picture)
+            const QX_FramePlanes_st* p = in.read_planes(n, &error);
+            if (!p || !tracking_copy.make(
+                          {p->data, p->stride, static_cast<AVPixelFormat>(p->pixelFormat), p->width, p->height},
+                          in.display_turns(), scale.width(), scale.height(), &small, &error))
                 return Failure{kExitInputUnreadable, m_o.input + ": frame " + std::to_string(n) + ": " + error};
-            scale.shrink(picture, in.stride(), &small);
             if (!store.put(n, small, &error)) return Failure{kExitFailure, error};
             reading.update(n - m_first + 1);
         }
@@ -258,33 +264,55 @@ Rect Run::cover_of(size_t target, int n) const {
 // The second pass: the video decoded again and written with every cover the tracking found.
 std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
     ProgressReporter writing(m_err, style(), in.frame_count(), {}, "writing", m_o.on_progress);
+    FrameLoader loader(in, out.written_turns(), out.pixel_format(), m_colour);
+    // Covers are placed as the user sees the picture and put on the picture as it is written.
+    const int to_upright = loader.to_upright();
+    const int to_written = (4 - to_upright) % 4;
+    CoverCanvas canvas;
+    if (!plane_canvas(m_cover.color, loader.format(), m_colour, to_upright, &canvas))
+        return Failure{kExitFailure,
+                       m_o.output + ": the box colour cannot be given in " + av_get_pix_fmt_name(loader.format())};
     std::vector<Rect> covers(m_targets.size());
     // The tracking copy is made on the reader thread, before any cover goes on, and all trackers
     // look before the covers: a cover over one target must not blind the tracker of another. That
     // thread learns which frames the live walks take part in from a table of its own.
     std::vector<bool> walked(static_cast<size_t>(in.frame_count()));
     for (int n = 0; n < in.frame_count(); ++n) walked[static_cast<size_t>(n)] = m_live->wants(n);
-    const auto prep = [&](int n, const EncoderFrame& frame, BgrImage* small) {
-        if (walked[static_cast<size_t>(n)]) m_scale->shrink(frame.data(), frame.stride(), small);
+    UprightPicture tracking_copy(m_colour), sheet_picture(m_colour);
+    BgrImage shown;  // a frame of the contact sheet as the user sees it
+    const auto planes_of = [](const PlaneFrame& f) {
+        const AVFrame* a = f.frame();
+        return PlanesRef{a->data, a->linesize, static_cast<AVPixelFormat>(a->format), f.width(), f.height()};
     };
-    const auto work = [&](int n, EncoderFrame& frame, const BgrImage& small) -> std::optional<Failure> {
+    const auto prep = [&](int n, const PlaneFrame& frame, BgrImage* small) -> std::optional<Failure> {
+        std::string error;
+        if (walked[static_cast<size_t>(n)] &&
+            !tracking_copy.make(planes_of(frame), to_upright, m_scale->width(), m_scale->height(), small, &error))
+            return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) + ": " + error};
+        return std::nullopt;
+    };
+    const auto work = [&](int n, PlaneFrame& frame, const BgrImage& small) -> std::optional<Failure> {
         if (walked[static_cast<size_t>(n)])
             if (auto f = m_live->step(n, small, m_o.input, &m_table)) return f;
-        qx_bitmap_st picture{};
-        QX_BMP_SetInfo(&picture, in.width(), in.height(), 24, static_cast<int>(frame.stride()), frame.data());
+        const PlanePicture picture = frame.planes();
         for (size_t t = 0; t < m_targets.size(); ++t) {
             covers[t] = cover_of(t, n);
-            if (!apply_cover(&picture, covers[t], m_cover))
-                return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) +
-                                                 ": the mosaic filter refused target " +
-                                                 std::to_string(m_targets[t].number) + " at " + rect_text(covers[t])};
+            if (!apply_cover(picture, canvas, turned(covers[t], to_written, in.width(), in.height()), m_cover))
+                return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) + ": no cover for target " +
+                                                 std::to_string(m_targets[t].number) + " on " +
+                                                 av_get_pix_fmt_name(loader.format()) + " pictures"};
         }
         frame.pad();
-        if (m_sheet && m_sheet->wants(n)) m_sheet->add(n, frame.data(), frame.stride(), covers);
+        if (m_sheet && m_sheet->wants(n)) {
+            std::string error;
+            if (!sheet_picture.make(planes_of(frame), to_upright, in.width(), in.height(), &shown, &error))
+                return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) + ": " + error};
+            m_sheet->add(n, shown.pixels.data(), shown.stride(), covers);
+        }
         writing.update(n + 1);
         return std::nullopt;
     };
-    return run_frame_pipeline(in, out, m_o.input, m_o.output, prep, work);
+    return run_frame_pipeline(loader, in.frame_count(), out, m_o.input, m_o.output, prep, work);
 }
 
 void Run::write_tracks() {
@@ -322,6 +350,9 @@ std::optional<Failure> Run::work() {
     if (!read_source_facts(input, &facts, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
     if (facts.display_turns > 0) in.set_display_turns(facts.display_turns);
     if (!in.wait_for_index(indexing, &error)) return Failure{kExitInputUnreadable, m_o.input + ": " + error};
+    const bool turned_a_quarter = in.display_turns() & 1;  // the decoder's rule goes by the stored size
+    m_colour = plane_colour_of(facts, turned_a_quarter ? in.height() : in.width(),
+                               turned_a_quarter ? in.width() : in.height());
     if (auto f = plan(in)) return f;
     if (auto f = analyse(in)) return f;
 

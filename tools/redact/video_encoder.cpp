@@ -1,34 +1,11 @@
 #include "video_encoder.h"
 
+#include "plane_colour.h"
+
 namespace qx_redact {
 namespace {
 
 constexpr int kX264MaxDepth = 10;
-// Bands of each picture converted at once, so that the conversion keeps pace with x264.
-constexpr int kConversionBands = 4;
-constexpr int kStandardDefinitionWidth = 1024;  // the decoder's rule for untagged video:
-constexpr int kStandardDefinitionHeight = 576;  // BT.601 up to this size, BT.709 above
-
-bool full_range(const SourceFacts& s) {
-    switch (s.pixel_format) {
-    case AV_PIX_FMT_YUVJ420P:
-    case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_YUVJ440P:
-    case AV_PIX_FMT_YUVJ411P:
-        return true;
-    default:
-        return s.color_range == AVCOL_RANGE_JPEG;
-    }
-}
-
-// The matrix the decoder turned the input's samples into pictures with, so that the way back
-// gives the same samples.
-int conversion_matrix(const SourceFacts& s, int width, int height) {
-    if (s.color_space != AVCOL_SPC_UNSPECIFIED && s.color_space != AVCOL_SPC_RGB && s.color_space < AVCOL_SPC_NB)
-        return s.color_space;
-    return width <= kStandardDefinitionWidth && height <= kStandardDefinitionHeight ? SWS_CS_ITU601 : SWS_CS_ITU709;
-}
 
 }  // namespace
 
@@ -59,9 +36,8 @@ bool VideoEncoder::open(const VideoEncoding& e, const SourceFacts& s, std::strin
         return false;
     }
     m_codec.reset(avcodec_alloc_context3(codec));
-    m_frame.reset(av_frame_alloc());
     m_packet.reset(av_packet_alloc());
-    if (!m_codec || !m_frame || !m_packet) {
+    if (!m_codec || !m_packet) {
         *error = "out of memory";
         return false;
     }
@@ -87,27 +63,12 @@ bool VideoEncoder::open(const VideoEncoding& e, const SourceFacts& s, std::strin
         return false;
     }
 
-    m_frame->format = c->pix_fmt;
-    m_frame->width = e.width;
-    m_frame->height = e.height;
-    if (av_frame_get_buffer(m_frame.get(), 0) < 0) {
-        *error = "out of memory";
-        return false;
-    }
-    return m_converter.open(e.width, e.height, c->pix_fmt, sws_getCoefficients(conversion_matrix(s, e.width, e.height)),
-                            full_range(s), kConversionBands, error);
+    return true;
 }
 
-bool VideoEncoder::encode(const uint8_t* bgr, size_t stride, int64_t pts, const PacketSink& sink,
-                          std::string* error) {
-    // The encoder may still hold the previous picture's buffer.
-    if (av_frame_make_writable(m_frame.get()) < 0) {
-        *error = "out of memory";
-        return false;
-    }
-    m_converter.convert(bgr, stride, m_frame.get());
-    m_frame->pts = pts;
-    const int rc = avcodec_send_frame(m_codec.get(), m_frame.get());
+bool VideoEncoder::encode(AVFrame* picture, int64_t pts, const PacketSink& sink, std::string* error) {
+    picture->pts = pts;
+    const int rc = avcodec_send_frame(m_codec.get(), picture);
     if (rc < 0) {
         *error = "libx264 did not take the frame: " + av_error_text(rc);
         return false;

@@ -1,13 +1,12 @@
-// The H.264 encoder of the writer: packed 24-bit pictures converted to the YUV form chosen for
-// the output (the input's chroma layout and, up to x264's 10 bits, its depth; its colour tags)
-// and encoded by libx264 with --crf and --preset. Used by one thread at a time (the writer's).
+// The H.264 encoder of the writer: pictures in the YUV form chosen for the output (the input's
+// chroma layout and, up to x264's 10 bits, its depth; its colour tags) encoded by libx264 with
+// --crf and --preset. Used by one thread at a time (the writer's).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "band_converter.h"
 #include "ffmpeg_api.h"
 #include "source_facts.h"
 
@@ -33,20 +32,20 @@ public:
     // Opens libx264 for `encoding` with the time base, rate and colour tags of `source`.
     bool open(const VideoEncoding& encoding, const SourceFacts& source, std::string* error);
 
-    // Converts one packed bgr24 picture (rows `stride` bytes apart) and encodes it at `pts`.
-    bool encode(const uint8_t* bgr, size_t stride, int64_t pts, const PacketSink& sink, std::string* error);
+    // Encodes `picture` (of the size and pixel_format() opened) at `pts`; libx264 copies it, so
+    // the caller may change it once this returns.
+    bool encode(AVFrame* picture, int64_t pts, const PacketSink& sink, std::string* error);
     // Drains the frames the encoder still holds.
     bool flush(const PacketSink& sink, std::string* error);
 
     const AVCodecContext* context() const { return m_codec.get(); }
+    AVPixelFormat pixel_format() const { return m_codec->pix_fmt; }
     const std::string& note() const { return m_note; }
 
 private:
     bool drain(const PacketSink& sink, std::string* error);
 
     CodecContext m_codec;
-    BandConverter m_converter;
-    FramePtr m_frame;
     PacketPtr m_packet;
     std::string m_note;  // what the output could not keep of the input's sample format
 };

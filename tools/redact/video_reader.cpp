@@ -114,6 +114,18 @@ const uint8_t* VideoReader::read(int frame, std::string* error) {
     return nullptr;
 }
 
+const QX_FramePlanes_st* VideoReader::read_planes(int frame, std::string* error) {
+    if (Decoder_SetPosition(m_decoder, frame) != frame) {
+        *error = "the decoder cannot go to this frame";
+        return nullptr;
+    }
+    m_planes = QX_FramePlanes_st{};
+    m_planes.size = sizeof m_planes;
+    if (Decoder_GetFramePlanes(m_decoder, &m_planes) == 0 && m_planes.frame == frame) return &m_planes;
+    *error = "the decoder did not deliver this frame";
+    return nullptr;
+}
+
 bool VideoReader::frame_facts(int frame, bool* key, double* seconds) const {
     int keyFrame = 0;
     if (Decoder_GetFrameFacts(m_decoder, frame, &keyFrame, seconds) != 0) return false;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <qx/plugin/plugin_api.h>
+
 namespace qx_redact {
 
 class VideoReader {
@@ -39,6 +41,11 @@ public:
     // read. Null with a reason when the decoder cannot deliver that frame.
     const uint8_t* read(int frame, std::string* error);
 
+    // `frame` as decoded: the decoder's planes in the stored orientation (the display turns are
+    // not applied), valid until the next read. Null with a reason when the decoder cannot deliver
+    // that frame.
+    const QX_FramePlanes_st* read_planes(int frame, std::string* error);
+
     // Whether `frame` is a key frame and its time in seconds after frame 0 (NaN for files without
     // time stamps), from the decoder's index; false while the index does not know the frame.
     bool frame_facts(int frame, bool* key, double* seconds) const;
@@ -48,6 +55,7 @@ public:
     int height() const { return m_turns & 1 ? m_width : m_height; }
     size_t stride() const { return m_turns ? static_cast<size_t>(width()) * 3 : m_stride; }
     int frame_count() const { return m_frame_count; }
+    int display_turns() const { return m_turns; }
     float frame_rate() const { return m_frame_rate; }
 
 private:
@@ -62,6 +70,7 @@ private:
     float m_frame_rate = 0;
     int m_turns = 0;
     std::vector<uint8_t> m_upright;  // the turned picture, when m_turns is not 0
+    QX_FramePlanes_st m_planes{};    // the last frame's planes
 };
 
 }  // namespace qx_redact

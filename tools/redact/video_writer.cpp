@@ -1,9 +1,9 @@
 #include "video_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include <qx/image/bitmap.h>
-#include <qx/image/rotate_flip.h>
+#include "plane_frame.h"
 
 namespace qx_redact {
 namespace {
@@ -60,23 +60,20 @@ bool VideoWriter::open(const std::string& path, const WriteSettings& s, const So
 
     // A container without a place for the rotation gets the picture upright instead.
     const bool keep_matrix = source.has_display_matrix && keeps_display_matrix(format);
-    const int turns = source.display_turns > 0 && keep_matrix ? source.display_turns : 0;
-    m_turn_back = (4 - turns) % 4;
-    m_width = s.width;
-    m_height = s.height;
-    m_stored_width = turns & 1 ? s.height : s.width;
-    m_stored_height = turns & 1 ? s.width : s.height;
-    if (m_turn_back) m_stored.resize(static_cast<size_t>(m_stored_width) * m_stored_height * 3);
+    const int turns = std::max(0, source.display_turns);
+    m_written_turns = keep_matrix ? 0 : turns;
+    const bool swapped = (turns - m_written_turns) & 1;  // written as stored, shown turned a quarter
 
     VideoEncoding e;
-    e.width = m_stored_width;
-    e.height = m_stored_height;
+    e.width = swapped ? s.height : s.width;
+    e.height = swapped ? s.width : s.height;
     e.crf = s.crf;
     e.preset = s.preset;
     e.global_header = (format->flags & AVFMT_GLOBALHEADER) != 0;
     if (!m_encoder.open(e, source, error)) return false;
     if (!m_encoder.note().empty()) m_notes.push_back("video: " + m_encoder.note());
-    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source.pixel_format); d && d->comp[0].depth > 8)
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source.pixel_format);
+    if (d && d->comp[0].depth > 8 && !same_samples(source.pixel_format, m_encoder.pixel_format()))
         m_notes.push_back("video: its " + std::to_string(d->comp[0].depth) +
                           "-bit samples come from the decoder's 8-bit pictures, so finer steps are lost");
 
@@ -134,27 +131,14 @@ bool VideoWriter::write_video_packet(AVPacket* p, std::string* error) {
     return true;
 }
 
-bool VideoWriter::add(int n, const uint8_t* bgr, std::string* error) {
-    const uint8_t* picture = bgr;
-    size_t stride = static_cast<size_t>(m_width) * 3;
-    if (m_turn_back) {
-        qx_bitmap_st upright{}, stored{};
-        QX_BMP_SetInfo(&upright, m_width, m_height, 24, static_cast<int>(stride), const_cast<uint8_t*>(bgr));
-        QX_BMP_SetInfo(&stored, m_stored_width, m_stored_height, 24, m_stored_width * 3, m_stored.data());
-        if (QX_BMP_RotateFlip(&upright, m_turn_back, &stored) < 0) {
-            *error = "turning the picture back to its stored orientation failed";
-            return false;
-        }
-        picture = m_stored.data();
-        stride = static_cast<size_t>(m_stored_width) * 3;
-    }
+bool VideoWriter::add(int n, AVFrame* picture, std::string* error) {
     // Time stamps must rise; a file with repeated ones gets the next tick.
     int64_t pts = frame_time(n) - av_rescale_q(m_source.start_offset, AV_TIME_BASE_Q, m_source.time_base);
     if (m_last_pts != INT64_MIN && pts <= m_last_pts) pts = m_last_pts + 1;
     m_last_pts = pts;
     ++m_frames;
-    return m_encoder.encode(picture, stride, pts, [this](AVPacket* p, std::string* e) { return write_video_packet(p, e); },
-                            error);
+    return m_encoder.encode(
+        picture, pts, [this](AVPacket* p, std::string* e) { return write_video_packet(p, e); }, error);
 }
 
 bool VideoWriter::finish(std::string* error) {

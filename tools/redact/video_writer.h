@@ -1,8 +1,7 @@
 // OUTPUT written in-process: the worked-on pictures encoded by libx264 at their input frames'
-// presentation times, turned back to the input's stored orientation (whose display matrix the
-// output keeps), with every other stream of INPUT copied packet by packet. open() and finish()
-// on the main thread, add() on the frame pipeline's writer thread, never at once; add() hands
-// each picture's YUV conversion to the band threads of its encoder and waits for them.
+// presentation times, in the input's stored orientation where the container keeps its display
+// matrix (else upright), with every other stream of INPUT copied packet by packet. open() and
+// finish() on the main thread, add() on the frame pipeline's writer thread, never at once.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +17,7 @@ namespace qx_redact {
 
 struct WriteSettings {
     std::string input;  // INPUT, whose other streams are copied
-    int width = 0;      // the (even) size of the pictures handed to add(), upright as displayed
+    int width = 0;      // the (even) size of the pictures upright as displayed
     int height = 0;
     int crf = 18;
     std::string preset = "medium";
@@ -37,8 +36,15 @@ public:
     // Starts writing `path` (absolute; its extension picks the container). False with a reason.
     bool open(const std::string& path, const WriteSettings& settings, const SourceFacts& source, std::string* error);
 
-    // Encodes frame `n` (packed bgr24 of the settings' size) at its input frame's time.
-    bool add(int n, const uint8_t* bgr, std::string* error);
+    // Clockwise quarter turns from the stored picture to the one written (0, or the turns that
+    // show it upright when the container has no place for the display matrix), and the encoder's
+    // sample format: what the pictures handed to add() must be.
+    int written_turns() const { return m_written_turns; }
+    AVPixelFormat pixel_format() const { return m_encoder.pixel_format(); }
+
+    // Encodes frame `n` (a picture of the written size and sample format, even sizes) at its
+    // input frame's time.
+    bool add(int n, AVFrame* picture, std::string* error);
 
     // Drains the encoder, copies the rest of the other streams and completes the file.
     bool finish(std::string* error);
@@ -56,12 +62,7 @@ private:
     VideoEncoder m_encoder;
     StreamCopier m_copier;
     AVStream* m_video = nullptr;  // owned by m_output
-    int m_turn_back = 0;          // rotate/flip code from the upright picture to the stored one
-    int m_width = 0;  // the upright pictures handed to add()
-    int m_height = 0;
-    std::vector<uint8_t> m_stored;  // the picture turned back, for inputs stored turned
-    int m_stored_width = 0;
-    int m_stored_height = 0;
+    int m_written_turns = 0;
     int64_t m_last_pts = INT64_MIN;
     int m_frames = 0;
     bool m_started = false;
