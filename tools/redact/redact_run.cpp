@@ -234,15 +234,16 @@ std::optional<Failure> Run::analyse(VideoReader& in) {
         const int count = stored_last - m_first + 1;
         if (!store.open(scale.width(), scale.height(), m_first, count, &error)) return Failure{kExitFailure, error};
         ProgressReporter reading(m_err, style(), count, {}, "reading", m_o.on_progress);
-        BgrImage small;
-        UprightPicture tracking_copy(m_colour);
+        BgrImage picture, small;
+        UprightPicture upright(m_colour);
         for (int n = m_first; n <= stored_last; ++n) {
             if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
             const QX_FramePlanes_st* p = in.read_planes(n, &error);
-            if (!p || !tracking_copy.make(
-                          {p->data, p->stride, static_cast<AVPixelFormat>(p->pixelFormat), p->width, p->height},
-                          in.display_turns(), scale.width(), scale.height(), &small, &error))
+            if (!p ||
+                !upright.make({p->data, p->stride, static_cast<AVPixelFormat>(p->pixelFormat), p->width, p->height},
+                              in.display_turns(), &picture, &error))
                 return Failure{kExitInputUnreadable, m_o.input + ": frame " + std::to_string(n) + ": " + error};
+            scale.shrink(picture.pixels.data(), picture.stride(), &small);
             if (!store.put(n, small, &error)) return Failure{kExitFailure, error};
             reading.update(n - m_first + 1);
         }
@@ -278,17 +279,19 @@ std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
     // thread learns which frames the live walks take part in from a table of its own.
     std::vector<bool> walked(static_cast<size_t>(in.frame_count()));
     for (int n = 0; n < in.frame_count(); ++n) walked[static_cast<size_t>(n)] = m_live->wants(n);
-    UprightPicture tracking_copy(m_colour), sheet_picture(m_colour);
-    BgrImage shown;  // a frame of the contact sheet as the user sees it
+    // The tracking copy is shrunk from the picture the decoder would have given.
+    UprightPicture reader_picture(m_colour), sheet_picture(m_colour);
+    BgrImage tracked, shown;  // the frame as the user sees it, on the reader and the main thread
     const auto planes_of = [](const PlaneFrame& f) {
         const AVFrame* a = f.frame();
         return PlanesRef{a->data, a->linesize, static_cast<AVPixelFormat>(a->format), f.width(), f.height()};
     };
     const auto prep = [&](int n, const PlaneFrame& frame, BgrImage* small) -> std::optional<Failure> {
         std::string error;
-        if (walked[static_cast<size_t>(n)] &&
-            !tracking_copy.make(planes_of(frame), to_upright, m_scale->width(), m_scale->height(), small, &error))
+        if (!walked[static_cast<size_t>(n)]) return std::nullopt;
+        if (!reader_picture.make(planes_of(frame), to_upright, &tracked, &error))
             return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) + ": " + error};
+        m_scale->shrink(tracked.pixels.data(), tracked.stride(), small);
         return std::nullopt;
     };
     const auto work = [&](int n, PlaneFrame& frame, const BgrImage& small) -> std::optional<Failure> {
@@ -305,7 +308,7 @@ std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
         frame.pad();
         if (m_sheet && m_sheet->wants(n)) {
             std::string error;
-            if (!sheet_picture.make(planes_of(frame), to_upright, in.width(), in.height(), &shown, &error))
+            if (!sheet_picture.make(planes_of(frame), to_upright, &shown, &error))
                 return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) + ": " + error};
             m_sheet->add(n, shown.pixels.data(), shown.stride(), covers);
         }
