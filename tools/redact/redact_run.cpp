@@ -30,6 +30,7 @@
 #include "track_pass.h"
 #include "live_walks.h"
 #include "tracking_scale.h"
+#include "tracking_copy.h"
 #include "tracks_csv.h"
 #include "upright_picture.h"
 #include "video_reader.h"
@@ -234,16 +235,15 @@ std::optional<Failure> Run::analyse(VideoReader& in) {
         const int count = stored_last - m_first + 1;
         if (!store.open(scale.width(), scale.height(), m_first, count, &error)) return Failure{kExitFailure, error};
         ProgressReporter reading(m_err, style(), count, {}, "reading", m_o.on_progress);
-        BgrImage picture, small;
-        UprightPicture upright(m_colour);
+        BgrImage small;
+        TrackingCopy tracking_copy(scale, m_colour);
         for (int n = m_first; n <= stored_last; ++n) {
             if (interrupted()) return Failure{kExitInterrupted, "interrupted"};
             const QX_FramePlanes_st* p = in.read_planes(n, &error);
-            if (!p ||
-                !upright.make({p->data, p->stride, static_cast<AVPixelFormat>(p->pixelFormat), p->width, p->height},
-                              in.display_turns(), &picture, &error))
+            if (!p || !tracking_copy.make(
+                          {p->data, p->stride, static_cast<AVPixelFormat>(p->pixelFormat), p->width, p->height},
+                          in.display_turns(), &small, &error))
                 return Failure{kExitInputUnreadable, m_o.input + ": frame " + std::to_string(n) + ": " + error};
-            scale.shrink(picture.pixels.data(), picture.stride(), &small);
             if (!store.put(n, small, &error)) return Failure{kExitFailure, error};
             reading.update(n - m_first + 1);
         }
@@ -279,19 +279,17 @@ std::optional<Failure> Run::render(VideoReader& in, VideoWriter& out) {
     // thread learns which frames the live walks take part in from a table of its own.
     std::vector<bool> walked(static_cast<size_t>(in.frame_count()));
     for (int n = 0; n < in.frame_count(); ++n) walked[static_cast<size_t>(n)] = m_live->wants(n);
-    // The tracking copy is shrunk from the picture the decoder would have given.
-    UprightPicture reader_picture(m_colour), sheet_picture(m_colour);
-    BgrImage tracked, shown;  // the frame as the user sees it, on the reader and the main thread
+    TrackingCopy tracking_copy(*m_scale, m_colour);  // the reader thread's
+    UprightPicture sheet_picture(m_colour);
+    BgrImage shown;  // a frame of the contact sheet as the user sees it
     const auto planes_of = [](const PlaneFrame& f) {
         const AVFrame* a = f.frame();
         return PlanesRef{a->data, a->linesize, static_cast<AVPixelFormat>(a->format), f.width(), f.height()};
     };
     const auto prep = [&](int n, const PlaneFrame& frame, BgrImage* small) -> std::optional<Failure> {
         std::string error;
-        if (!walked[static_cast<size_t>(n)]) return std::nullopt;
-        if (!reader_picture.make(planes_of(frame), to_upright, &tracked, &error))
+        if (walked[static_cast<size_t>(n)] && !tracking_copy.make(planes_of(frame), to_upright, small, &error))
             return Failure{kExitFailure, m_o.input + ": frame " + std::to_string(n) + ": " + error};
-        m_scale->shrink(tracked.pixels.data(), tracked.stride(), small);
         return std::nullopt;
     };
     const auto work = [&](int n, PlaneFrame& frame, const BgrImage& small) -> std::optional<Failure> {

@@ -26,16 +26,19 @@ bool UprightPicture::make(const PlanesRef& in, int turns, BgrImage* out, std::st
     const int dst_stride[4] = {static_cast<int>(stored.stride()), 0, 0, 0};
     sws_scale(m_scaler.get(), in.data, in.stride, 0, in.height, dst, dst_stride);
     if (!turns) return true;
+    if (turn_picture(stored, turns, out)) return true;
+    *error = "turning the picture upright failed";
+    return false;
+}
+
+bool turn_picture(const BgrImage& in, int turns, BgrImage* out) {
     const int width = turns & 1 ? in.height : in.width, height = turns & 1 ? in.width : in.height;
     if (out->width != width || out->height != height) *out = BgrImage(width, height);
     qx_bitmap_st src{}, turned{};
-    QX_BMP_SetInfo(&src, in.width, in.height, 24, static_cast<int>(stored.stride()), stored.pixels.data());
+    QX_BMP_SetInfo(&src, in.width, in.height, 24, static_cast<int>(in.stride()),
+                   const_cast<uint8_t*>(in.pixels.data()));
     QX_BMP_SetInfo(&turned, width, height, 24, static_cast<int>(out->stride()), out->pixels.data());
-    if (QX_BMP_RotateFlip(&src, turns, &turned) < 0) {
-        *error = "turning the picture upright failed";
-        return false;
-    }
-    return true;
+    return QX_BMP_RotateFlip(&src, turns, &turned) >= 0;
 }
 
 }  // namespace qx_redact

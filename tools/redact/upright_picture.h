@@ -21,6 +21,9 @@ struct PlanesRef {
     int height;
 };
 
+// `out` = `in` turned by `turns` clockwise quarter turns. False when the turn failed.
+bool turn_picture(const BgrImage& in, int turns, BgrImage* out);
+
 class UprightPicture {
 public:
     explicit UprightPicture(const PlaneColour& colour) : m_colour(colour) {}
