@@ -104,9 +104,10 @@ public:
     // At the end of the stream: the count becomes what was decoded. False when the index came
     // from the file and claims frames after the end (it must be rebuilt).
     bool finish_indexing(stream_state_st* is);
-    // At an end of the stream that no numbered frame reached (the `ends`-th in a row): the index
-    // being built goes on, from where it is known and after repeated such ends from frame 0.
-    void index_after_unnumbered_end(stream_state_st* is, int ends);
+    // At an end of the stream that no numbered frame reached: the index being built goes on from
+    // where it is known, or from frame 0 when it did so `resumes` times without a landing that
+    // could be numbered. False when there was nothing to do (a seek to come, an index complete).
+    bool index_after_unnumbered_end(stream_state_st* is, int resumes);
     // Takes the ".idx" file's entries (load result `loaded`) after the decoder's own up to `own`,
     // or drops them when they do not fit the media.
     void adopt_index_file(stream_state_st* is, int loaded, int own);

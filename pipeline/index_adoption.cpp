@@ -54,21 +54,22 @@ bool ffplay::finish_indexing(stream_state_st* is) {
     return true;
 }
 
-void ffplay::index_after_unnumbered_end(stream_state_st* is, int ends) {
+bool ffplay::index_after_unnumbered_end(stream_state_st* is, int resumes) {
     // A seek to come moves the decoder anyway; a complete index needs nothing more.
-    if (seek_pending(is) || !m_indexInUse.load() || m_indexState.load() < 0) return;
+    if (seek_pending(is) || !m_indexInUse.load() || m_indexState.load() < 0) return false;
     // Landings that cannot be numbered (frames without time stamps) would end the same way again:
     // from the start, the first frame is frame 0 by definition.
     constexpr int kResumesBeforeRewind = 2;
-    if (ends <= kResumesBeforeRewind) {
+    if (resumes < kResumesBeforeRewind) {
         resume_indexing();
-        return;
+        return true;
     }
     sync_lock_guard hold(m_planLock);
     m_seekTarget = 0;
     m_state = QX_PLAY_INDEXING;
     stream_seek(is, 0, is->seekByBytes, true);
     toggle_pause(is, false);
+    return true;
 }
 
 void ffplay::adopt_index_file(stream_state_st* is, int loaded, int own) {

@@ -183,7 +183,8 @@ int ffplay::video_thread(stream_state_st* is) {
     is->pictq.raise_capacity_for_pictures(decoderSize ? avctx->width : st->codecpar->width,
                                           decoderSize ? avctx->height : st->codecpar->height);
     const int probeLimit = count > 0 ? std::min(count, kProbeFrames) : kProbeFrames;
-    int lastKey = -1, keyFrames = 0, retries = 0, unnumberedEnds = 0;
+    int lastKey = -1, keyFrames = 0, retries = 0;
+    int resumesUnnumbered = 0;  // the index resumed after ends without a numbered landing since
     bool indexTried = false;
     frame_numbering_ct numbering;
     int g = -1;
@@ -206,10 +207,9 @@ int ffplay::video_thread(stream_state_st* is) {
             // Frames given up (landing after the target for a seek still to come) say nothing of
             // where the stream ends: the count stays open.
             if (!numbering.end_of_stream(is->viddec.pktSerial)) {
-                index_after_unnumbered_end(is, ++unnumberedEnds);
+                if (index_after_unnumbered_end(is, resumesUnnumbered)) ++resumesUnnumbered;
                 continue;
             }
-            unnumberedEnds = 0;
             if (!finish_indexing(is)) {
                 refute_loaded_index(is, "the stream ends", m_decoded.load());
                 discardSerial = is->viddec.pktSerial;
@@ -255,6 +255,7 @@ int ffplay::video_thread(stream_state_st* is) {
                 retries = 0;
             }
             numbering.land(g);
+            resumesUnnumbered = 0;
         } else {
             g = numbering.next();
         }
