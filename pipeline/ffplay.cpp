@@ -299,7 +299,7 @@ int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
         QXL_TraceA(nullptr, 0, "ffplay.deliver(%s): frame %d cannot be converted (%d)\r\n", is->filename.c_str(),
                    slot.fno, result);
         m_failedFrame = slot.fno;
-        m_frameDelivered.Signal();
+        m_frameDelivered.Notify();
         return result;
     }
     m_failedFrame = -1;
@@ -311,6 +311,6 @@ int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
     m_curWidth = slot.width;
     m_curHeight = slot.height;
     m_display = slot.fno;
-    m_frameDelivered.Signal();
+    m_frameDelivered.Notify();
     return result;
 }

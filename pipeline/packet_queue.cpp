@@ -56,7 +56,7 @@ int packet_queue_ct::put_locked(AVPacket* pkt, bool is_flush) {
     m_nodes.back().serial = m_serial.load();
     m_size.store(m_size.load() + payload + kPacketNodeBytes);
     m_nb_packets.store(m_nb_packets.load() + 1);
-    m_cond.Signal();
+    m_cond.Notify();  // the reader of the queue is woken, not waited for
     return 0;
 }
 

@@ -29,7 +29,7 @@ bool ffplay::stream_seek(stream_state_st* is, int64_t pos, bool byBytes, bool re
     // one unless they must replace it.
     sync_lock_guard hold(is->seek.mutex());
     if (!is->seek.post(seek, replace || forFrame)) return false;
-    is->continueReadThread.Signal();
+    is->continueReadThread.Notify();
     return true;
 }
 
@@ -98,7 +98,7 @@ int ffplay::read_thread(stream_state_st* is) {
             }
             is->seek.done();
             is->eof = 0;
-            m_requestCond.Signal();
+            m_requestCond.Notify();
         }
 
         if (!is->infiniteBuffer &&

@@ -104,14 +104,14 @@ int ffplay::seek_by_frame_number(int n, bool notify) {
     if (!plan.seek) {
         if (m_state.load() == QX_PLAY_PAUSED) m_state = QX_PLAY_RUNNING;
         toggle_pause(is, false);
-        is->continueReadThread.Signal();
+        is->continueReadThread.Notify();
         return plan.target;
     }
     const int target = std::max(0, plan.target);
     m_state = QX_PLAY_RUNNING;
     stream_seek(is, seek_position(target), is->seekByBytes, target == 0, false, true);
     toggle_pause(is, false);
-    is->continueReadThread.Signal();
+    is->continueReadThread.Notify();
     return old;
 }
 
@@ -141,5 +141,5 @@ void ffplay::resume_indexing() {
     m_state = QX_PLAY_INDEXING;
     stream_seek(is, haveKey ? e.seekKey : 0, is->seekByBytes, !haveKey);
     toggle_pause(is, false);
-    is->continueReadThread.Signal();
+    is->continueReadThread.Notify();
 }

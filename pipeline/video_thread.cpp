@@ -58,7 +58,7 @@ int ffplay::decoder_decode_frame(stream_state_st* is, AVFrame* frame) {
             d.packetPending = false;
             av_packet_unref(d.pkt);
             for (;;) {
-                if (q.nb_packets() == 0) is->continueReadThread.Signal();
+                if (q.nb_packets() == 0) is->continueReadThread.Notify();
                 int serial = 0;
                 bool flush = false;
                 if (q.get(d.pkt, &serial, &flush) < 0) return -1;
@@ -117,7 +117,7 @@ void ffplay::toggle_pause(stream_state_st* is, bool pause) {
     // Cleared under the lock the video thread checks and waits under: it either sees the flag
     // clear or is already waiting when the signal comes.
     sync_lock_guard hold(m_requestLock);
-    if (is->paused.exchange(0)) m_requestCond.Signal();
+    if (is->paused.exchange(0)) m_requestCond.Notify();
 }
 
 int ffplay::queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int serial) {

@@ -40,6 +40,9 @@ public:
     win_condition_ct& operator=(const win_condition_ct&) = delete;
 
     int Signal() override;
+    // Wakes the longest-waiting thread as Signal does, but returns at once: for hand-offs on a
+    // hot path, where waiting for the woken thread to be scheduled would hold the signaller up.
+    void Notify();
     int Broadcast() override;
     int Wait(sync_mutex_it* mutex) override;  // WaitTimeout(mutex, kInfinite)
     // TimedWait is not overridden: the pipeline's timed waits all go through WaitTimeout.

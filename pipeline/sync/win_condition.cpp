@@ -24,7 +24,7 @@ struct win_condition_ct::waiter_st {
     waiter_st* prev = nullptr;
     waiter_st* next = nullptr;
     bool woken = false;
-    int* unacknowledged = nullptr;  // the signaller's count of woken waiters still inside
+    int* unacknowledged = nullptr;  // the signaller's count of woken waiters still inside (Notify: none)
 };
 
 win_condition_ct::~win_condition_ct() = default;
@@ -55,6 +55,15 @@ int win_condition_ct::Signal() {
         wait_acknowledged(lock, unacknowledged);
     }
     return 0;
+}
+
+void win_condition_ct::Notify() {
+    std::lock_guard lock(m_lock);
+    if (!m_head) return;
+    waiter_st* w = m_head;
+    unlink(w);
+    w->woken = true;
+    w->wakeup.notify_one();
 }
 
 int win_condition_ct::Broadcast() {
@@ -91,8 +100,7 @@ int win_condition_ct::WaitTimeout(sync_mutex_it* mutex, unsigned milliseconds) {
 
     int result = 0;
     if (self.woken) {
-        if (--*self.unacknowledged == 0)
-            m_left.notify_all();
+        if (self.unacknowledged && --*self.unacknowledged == 0) m_left.notify_all();
     } else {
         unlink(&self);
         result = 1;

@@ -134,6 +134,39 @@ TEST(WinCondition, SignalReturnsOnceTheWaiterLeftWhileTheSignallerHoldsTheMutex)
     });
 }
 
+// Notify returns while the waiter still needs the mutex the notifier holds: it cannot wait for
+// the waiter to leave. The waiter is out of the condition at once (a second notify is lost).
+TEST(WinCondition, NotifyWakesOneWaiterWithoutWaitingForIt) {
+    win_condition_ct cond;
+    wcs_mutex_ct m;
+    run_with_deadline("notify under the mutex", 60s, [&] {
+        bool waiting = false;  // guarded by m
+        std::atomic<int> left{0};
+        int first = -2, second = -2;
+        std::thread waiter([&] {
+            m.Lock();
+            waiting = true;
+            first = cond.Wait(&m);
+            ++left;
+            second = cond.WaitTimeout(&m, 200);
+            m.Unlock();
+        });
+        for (;;) {
+            m.Lock();
+            if (waiting) break;
+            m.Unlock();
+            std::this_thread::yield();
+        }
+        cond.Notify();
+        cond.Notify();       // lost: the waiter was taken off the condition by the first
+        EXPECT_EQ(left, 0);  // still waiting for m, which this thread holds
+        m.Unlock();
+        waiter.join();
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(second, 1);
+    });
+}
+
 TEST(WinCondition, BroadcastWakesThreeWaitersAndReturnsAfterAllLeft) {
     win_condition_ct cond;
     wcs_mutex_ct m;
