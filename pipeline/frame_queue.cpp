@@ -157,6 +157,9 @@ int frame_queue_ct::deliver(frame_slot_st* slot) {
 }
 
 frame_slot_st* frame_queue_ct::find_locked(int target, int delivered_serial) {
+    // Serials only grow: queued frames decoded before the seek that gave the shown picture can no
+    // longer be asked for, and frames of its serial may queue behind them.
+    while (m_size - m_rindex_shown > 0 && at(wrap(m_rindex + m_rindex_shown)).serial < delivered_serial) next_locked();
     const int remaining = m_size - m_rindex_shown;
     // Consumed slots that may be walked: every free one but the slot at the write position.
     const int walkable = m_max_size - m_size - 1;

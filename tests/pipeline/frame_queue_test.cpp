@@ -257,6 +257,19 @@ TEST_F(FrameQueue, ForwardSkipStopsAtAnotherSerial) {
     EXPECT_EQ(queued(), std::vector<int>({2, 3}));
 }
 
+// Frames the decoder queued before a seek stay ahead of the seek's own: a reader showing the new
+// serial skips them, and reading on in sequence finds its frames behind them.
+TEST_F(FrameQueue, ForwardSkipDropsFramesOfAnOlderSerialBeforeTheShownOne) {
+    start(8);
+    push_range(5, 7, 1);
+    push_range(3, 5, 2);
+    frame_slot_st* found = fq.qx_frame_queue_seek(4, 2);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->serial, 2);
+    EXPECT_EQ(deliveries(), std::vector<int>({4}));
+    EXPECT_EQ(queued(), std::vector<int>({4, 5}));
+}
+
 TEST_F(FrameQueue, EmptyQueueDeliversTheFrameConsumedLastAgain) {
     start(3);
     push(0);
