@@ -224,6 +224,7 @@ bool ffplay_ct::wait_for_request() {
     int replans = 0;
     while (m_display.load() != m_requested.load()) {
         if (!is->viddec.running.load() || is->abortRequest.load() || m_failedFrame == m_requested.load()) return false;
+        if (deliver_left_frame(is)) continue;
         m_frameDelivered.WaitTimeout(&m_deliveryLock, kDeliveryPollMs);
         const auto now = std::chrono::steady_clock::now();
         if (m_decoded.load() != decoded || seek_pending(is)) {
@@ -311,6 +312,7 @@ int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
     m_curWidth = slot.width;
     m_curHeight = slot.height;
     m_display = slot.fno;
+    m_leftForCaller = -1;
     m_frameDelivered.Notify();
     return result;
 }

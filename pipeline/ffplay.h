@@ -101,6 +101,14 @@ public:
     // Under the delivery lock: makes the output picture from the shown planes when it does not
     // hold the shown frame yet. 0, or the conversion's failure (the picture is then not current).
     int picture_from_shown_planes(stream_state_st* is);
+    // Reading in sequence (video thread, before the slot is pushed): the frame the reader waits for
+    // is left to the reader's thread to convert (true: queue it and hand_to_caller it instead of
+    // delivering it).
+    bool leave_to_caller(stream_state_st* is, const frame_slot_st& slot);
+    void hand_to_caller(int fno);
+    // Caller's thread, under the delivery lock: delivers the requested frame the video thread left
+    // queued. False when none was left for the request (or it is gone: the request is planned again).
+    bool deliver_left_frame(stream_state_st* is);
     // At the end of the stream: the count becomes what was decoded. False when the index came
     // from the file and claims frames after the end (it must be rebuilt).
     bool finish_indexing(stream_state_st* is);
@@ -179,6 +187,7 @@ protected:
     int m_curWidth = 0;
     int m_curHeight = 0;
     int m_failedFrame = -1;  // the frame whose picture could not be converted last (-1 none)
+    std::atomic<int> m_leftForCaller{-1};  // the requested frame queued for the caller to deliver
     std::unique_ptr<ff_bitmap_ct> m_picture;
     av_frame_ptr m_shownPlanes{av_frame_alloc()};  // the shown frame as decoded, by reference
     bool m_pictureCurrent = false;                 // m_picture holds the shown frame (else only its planes do)

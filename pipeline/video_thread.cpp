@@ -145,10 +145,14 @@ int ffplay::queue_picture(stream_state_st* is, AVFrame* frame, int64_t pos, int 
     slot->converted = false;
     av_frame_unref(slot->frame.get());
     av_frame_move_ref(slot->frame.get(), frame);
-    // Delivered before the slot is pushed, so no roll back can take it meanwhile.
+    const int fno = slot->fno;
+    const int requested = m_requested.load();
+    const bool leftToCaller = fno == requested && leave_to_caller(is, *slot);
     int result = 0;
-    if (slot->fno == m_requested.load()) result = deliver_awaited(is, *slot);
+    // Delivered before the slot is pushed, so no roll back can take it meanwhile.
+    if (fno == requested && !leftToCaller) result = deliver_awaited(is, *slot);
     q.push();
+    if (leftToCaller) hand_to_caller(fno);
     return result < 0 ? result : 0;
 }
 
