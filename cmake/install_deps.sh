@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages that are missing for a purpose: "build" (build and test; a test of
-# qx-redact --batch spreads its rows with GNU parallel, and xvfb and xdotool let the test of
-# qx-redact --pick drive its window), "bench" (the peer libraries the benchmarks compare against),
-# "fuzz" (clang and its libFuzzer) or "format" (clang-format for make format-check).
+# qx-redact --batch spreads its rows with GNU parallel, xvfb and xdotool let the test of
+# qx-redact --pick drive its window, opencv-doc holds the real footage the player is tested on),
+# "bench" (the peer libraries the benchmarks compare against), "fuzz" (clang and its libFuzzer)
+# or "format" (clang-format for make format-check).
 # Installs nothing that is present.
 set -eu
 
@@ -10,9 +11,9 @@ build_packages="cmake make g++ pkg-config ffmpeg
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 libavfilter-dev libavdevice-dev libpostproc-dev libsdl2-dev libpng-dev
 libgtest-dev libgmock-dev pybind11-dev python3-dev python3-numpy python3-pytest
-binutils-mingw-w64-x86-64 parallel xvfb xdotool"
-# opencv-doc and visp-images-data ship the real footage of the tracking set (bench/tracking/).
-bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev libfftw3-dev hyperfine opencv-doc
+binutils-mingw-w64-x86-64 parallel xvfb xdotool opencv-doc"
+# opencv-doc (above) and visp-images-data ship the real footage of the tracking set (bench/tracking/).
+bench_packages="libbenchmark-dev libopencv-dev libopencv-contrib-dev libffms2-dev libfftw3-dev hyperfine
 python3-opencv python3-av visp-images-data libzmq3-dev time"
 fuzz_packages="clang-14 libclang-rt-14-dev"
 format_packages="git clang-format-14"
