@@ -19,7 +19,8 @@ demo: build
 	@sh tools/demo.sh build
 
 # The tests run three times: a normal build, AddressSanitizer with UndefinedBehaviorSanitizer, and
-# ThreadSanitizer for the threaded decoding pipeline (Movara).
+# ThreadSanitizer for the libraries that run threads of their own (Movara's decoding pipeline,
+# Pursek's candidate workers).
 test: test-release test-asan test-tsan
 
 test-release: build
@@ -33,7 +34,7 @@ test-asan: deps
 test-tsan: deps
 	$(CMAKE) -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=thread
 	$(CMAKE) --build build-tsan -j $(JOBS)
-	$(CTEST) --test-dir build-tsan -L movara $(CTEST_FLAGS)
+	$(CTEST) --test-dir build-tsan -L 'movara|pursek' $(CTEST_FLAGS)
 
 bench:
 	@sh cmake/install_deps.sh bench

@@ -1,7 +1,9 @@
 #include "appearance_tracker.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "patch_sampler.h"
 
@@ -184,19 +186,28 @@ qx_V4Tracking_ct::Candidate qx_V4Tracking_ct::bestOfSizes(const FrameView& frame
     // lost target is looked for at its last size only.
     const double widths[] = {1.0, 1 / kScaleStep, kScaleStep, 1 / kShapeStep, kShapeStep};
     const double heights[] = {1.0, 1 / kScaleStep, kScaleStep, 1.0, 1.0};
-    const int sizes = last_.state == QX_V4_LOST ? 1 : 5;
+    constexpr int kSizes = 5;
+    const int sizes = last_.state == QX_V4_LOST ? 1 : kSizes;
+    std::array<Candidate, kSizes> candidates;
+    std::array<double, kSizes> anchored{};
+    auto weigh = [&](int k) {
+        candidates[k] = bestAt(frame, px, py, box_.width * widths[k], box_.height * heights[k], pad, reach);
+        // Judged against the anchor's look too: the adapted template follows a size that lags.
+        const Candidate& c = candidates[k];
+        anchored[k] = qx::tracker::correlationCoefficient(
+            qx::tracker::cropped(c.window, c.kx, c.ky, templateWidth_, templateHeight_), anchorModel_);
+    };
+    // The sizes are weighed at once, each on a thread of its own: a candidate only reads what the
+    // tracker has learned, and the choice below takes them in order, so the result is the same.
+    workers_->run(sizes, weigh);
     Candidate best;
     double bestFit = -2;
     for (int k = 0; k < sizes; ++k) {
-        Candidate c = bestAt(frame, px, py, box_.width * widths[k], box_.height * heights[k], pad, reach);
-        // Judged against the anchor's look too: the adapted template follows a size that lags.
-        const double anchored = qx::tracker::correlationCoefficient(
-            qx::tracker::cropped(c.window, c.kx, c.ky, templateWidth_, templateHeight_), anchorModel_);
         const double prior = k == 0 ? 1.0 : k < 3 ? kScalePrior : kShapePrior;
-        const double fit = (c.correlation + kAnchorSizeShare * anchored) * prior;
+        const double fit = (candidates[k].correlation + kAnchorSizeShare * anchored[k]) * prior;
         if (fit > bestFit) {
             bestFit = fit;
-            best = std::move(c);
+            best = std::move(candidates[k]);
         }
     }
     return best;

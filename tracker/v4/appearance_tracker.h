@@ -5,13 +5,15 @@
 
 #include <memory>
 
+#include "candidate_workers.h"
 #include "colour_model.h"
 #include "correlation_map.h"
 #include "features.h"
 #include "frame_view.h"
 
 // Where the target is, how it moves, and how it looks (the template and colours learned at Init,
-// and those adapted since). Used by one thread at a time (the host's); no locks.
+// and those adapted since). Used by one thread at a time (the host's); no locks (its candidate
+// workers only read it, during a search).
 class qx_V4Tracking_ct {
 public:
     static std::unique_ptr<qx_V4Tracking_ct> create() { return std::unique_ptr<qx_V4Tracking_ct>(new qx_V4Tracking_ct()); }
@@ -86,4 +88,6 @@ private:
     int missed_ = 0;          // searches since the last one learned from
     double typicalAppearance_ = 1;  // what the appearance check usually gives for this target
     qx_V4_trackingResult_st last_{};
+    // Weigh a search's sizes at once; behind a pointer, as a const search uses them.
+    std::unique_ptr<qx::tracker::CandidateWorkers> workers_ = std::make_unique<qx::tracker::CandidateWorkers>();
 };
