@@ -285,16 +285,10 @@ int ffplay::deliver_awaited(stream_state_st* is, frame_slot_st& slot) {
 int ffplay::deliver(stream_state_st* is, frame_slot_st& slot) {
     sync_lock_guard hold(m_deliveryLock);
     if (!m_picture) return -1;
-    int result = 0;
-    // Once the caller takes the planes, the picture is made only when it is asked for.
+    // Pictures are converted only when delivered, straight from the decoded frame; once the caller
+    // takes the planes, only when a picture is asked for.
     const bool pictureLater = m_planesWanted.load() && slot.frame->buf[0];
-    if (pictureLater) {
-    } else if (slot.converted && slot.picture) {
-        result = QX_BMP_Copy0(slot.picture.get(), m_picture.get());
-    } else {
-        // Pictures are converted only when delivered: straight from the decoded frame.
-        result = ff_convert_frame(&is->sws, slot.frame.get(), m_picture.get());
-    }
+    const int result = pictureLater ? 0 : ff_convert_frame(&is->sws, slot.frame.get(), m_picture.get());
     if (result < 0) {
         // The picture still holds the frame before: it must not be taken for this one.
         QXL_TraceA(nullptr, 0, "ffplay.deliver(%s): frame %d cannot be converted (%d)\r\n", is->filename.c_str(),
