@@ -68,7 +68,7 @@ TEST(RedactBandConverter, BandsGiveWhatTheWholePictureGives) {
 
         BandConverter bands;
         std::string error;
-        ASSERT_TRUE(bands.open(c.w, c.h, c.format, coefficients, c.full, 4, &error)) << name << ": " << error;
+        ASSERT_TRUE(bands.open(c.w, c.h, c.format, PlaneColour{c.matrix, c.full}, 4, &error)) << name << ": " << error;
         EXPECT_EQ(bands.bands(), 4) << name;
         FramePtr got = frame_of(c.w, c.h, c.format);
         for (int round = 0; round < 2; ++round) {  // the band threads wait for the second picture too
@@ -82,7 +82,7 @@ TEST(RedactBandConverter, BandsGiveWhatTheWholePictureGives) {
 TEST(RedactBandConverter, ShortPicturesAreOneBand) {
     BandConverter bands;
     std::string error;
-    ASSERT_TRUE(bands.open(64, 66, AV_PIX_FMT_YUV420P, sws_getCoefficients(SWS_CS_ITU601), false, 4, &error)) << error;
+    ASSERT_TRUE(bands.open(64, 66, AV_PIX_FMT_YUV420P, PlaneColour{SWS_CS_ITU601, false}, 4, &error)) << error;
     EXPECT_EQ(bands.bands(), 1);
 }
 

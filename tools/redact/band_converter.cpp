@@ -24,7 +24,7 @@ BandConverter::~BandConverter() {
     for (std::thread& t : m_threads) t.join();
 }
 
-bool BandConverter::open(int width, int height, AVPixelFormat to, const int* coefficients, bool full_range, int bands,
+bool BandConverter::open(int width, int height, AVPixelFormat to, const PlaneColour& colour, int bands,
                          std::string* error) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(to);
     if (!d) {
@@ -47,8 +47,7 @@ bool BandConverter::open(int width, int height, AVPixelFormat to, const int* coe
             *error = "no conversion from 24-bit pictures to " + std::string(d->name);
             return false;
         }
-        sws_setColorspaceDetails(band.scaler.get(), coefficients, 1, coefficients, full_range ? 1 : 0, 0, 1 << 16,
-                                 1 << 16);
+        apply_plane_colour(band.scaler.get(), colour, false);
         band.scratch->format = to;
         band.scratch->width = width;
         band.scratch->height = band.src_rows;

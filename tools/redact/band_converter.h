@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ffmpeg_api.h"
+#include "plane_colour.h"
 
 namespace qx_redact {
 
@@ -24,10 +25,9 @@ public:
     BandConverter(const BandConverter&) = delete;
     BandConverter& operator=(const BandConverter&) = delete;
 
-    // For pictures of width x height to `to`, with the matrix `coefficients` (sws_getCoefficients)
-    // and the output's range; at most `bands` bands, fewer for short pictures. False with a reason.
-    bool open(int width, int height, AVPixelFormat to, const int* coefficients, bool full_range, int bands,
-              std::string* error);
+    // For pictures of width x height to `to`, in the output's colour (matrix and range); at most
+    // `bands` bands, fewer for short pictures. False with a reason.
+    bool open(int width, int height, AVPixelFormat to, const PlaneColour& colour, int bands, std::string* error);
 
     // Converts `bgr` (rows `stride` bytes apart) into `out`, a writable frame of the size and format.
     void convert(const uint8_t* bgr, size_t stride, AVFrame* out);

@@ -46,8 +46,7 @@ bool FrameLoader::load_picture(int n, PlaneFrame* out, std::string* error) {
     m_picture->pad();
     if (!m_converter) {
         m_converter.emplace();
-        if (!m_converter->open(even_size(m_width), even_size(m_height), m_format, sws_getCoefficients(m_colour.matrix),
-                               m_colour.full_range, kConversionBands, error)) {
+        if (!m_converter->open(even_size(m_width), even_size(m_height), m_format, m_colour, kConversionBands, error)) {
             m_converter.reset();
             return false;
         }
