@@ -210,10 +210,22 @@ void ffplay_ct::serve_request(int n) {
     if (n >= 0) seek_by_frame_number(n, true);
     if (!wait_for_request()) {
         write_miss_report();
-    } else if (m_state.load() == QX_PLAY_PAUSED && m_indexInUse.load() && m_indexState.load() >= 0) {
-        // A request served while the index was being built interrupted the indexing: go on with it.
-        resume_indexing();
+    } else {
+        resume_interrupted_index();
     }
+}
+
+void ffplay_ct::resume_interrupted_index() {
+    // A request served while the index was being built interrupted the indexing once the decoder
+    // came to rest past it: go on with it.
+    if (m_state.load() == QX_PLAY_PAUSED && m_indexInUse.load() && m_indexState.load() >= 0) resume_indexing();
+}
+
+int ffplay_ct::GetBufferingPos() {
+    if (!m_is.load()) return kPlayNotOpen;
+    // A host that waits for the count may only poll this after its last request.
+    resume_interrupted_index();
+    return index_progress();
 }
 
 bool ffplay_ct::wait_for_request() {

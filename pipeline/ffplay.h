@@ -254,7 +254,8 @@ public:
     // Index progress: >= 0 while the index is being built (frames known without a gap), else the
     // negated frame count (index complete or none kept).
     // kPlayNotOpen when nothing is open (IsOpen() tells it from a count of 3897).
-    int GetBufferingPos() { return m_is.load() ? index_progress() : kPlayNotOpen; }
+    // An index that a request interrupted goes on (also when the host only polls this).
+    int GetBufferingPos();
     bool IsOpen() const { return m_is.load() != nullptr; }
     int FrameCount() const { return m_frameCount.load(); }
     AVRational FrameRate() const { return m_frameRate; }
@@ -267,6 +268,8 @@ public:
 private:
     // Under the delivery lock: true once the requested frame is the picture, false when it cannot come.
     bool wait_for_request();
+    // Goes on with an index that a served request interrupted, once the decoder rests.
+    void resume_interrupted_index();
     // Under the delivery lock: requests frame n (negative: none new) and waits for the frame asked for.
     void serve_request(int n);
     void write_miss_report();
