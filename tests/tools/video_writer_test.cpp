@@ -1,5 +1,6 @@
 // The writer's decisions about the output: which containers take the video, how a display
 // matrix turns the picture, which sample format keeps the input's.
+#include "redact/video_encoder.h"
 #include "redact/video_writer.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,34 @@ TEST(RedactWriter, OutputKeepsChromaLayoutAndDepthUpToTenBits) {
         EXPECT_EQ(output_pixel_format(c.in, &note), c.out) << av_get_pix_fmt_name(c.in);
         EXPECT_EQ(!note.empty(), c.noted) << av_get_pix_fmt_name(c.in) << ": " << note;
     }
+}
+
+}  // namespace
+}  // namespace qx_redact
+
+namespace qx_redact {
+namespace {
+
+// RGB input reaches x264 as YUV the tool made: the output's tags name that conversion, not RGB
+// (players would otherwise take the YUV samples for G, B and R).
+TEST(RedactWriter, RgbInputIsTaggedWithTheConversionItWasWrittenWith) {
+    SourceFacts s;
+    s.pixel_format = AV_PIX_FMT_RGB24;
+    s.color_space = AVCOL_SPC_RGB;
+    s.color_range = AVCOL_RANGE_JPEG;
+    s.time_base = {1, 25};
+    s.frame_rate = {25, 1};
+    VideoEncoding e;
+    e.width = 64;
+    e.height = 48;
+    e.preset = "ultrafast";
+    e.colour = PlaneColour{SWS_CS_ITU601, false};
+    VideoEncoder encoder;
+    std::string error;
+    ASSERT_TRUE(encoder.open(e, s, &error)) << error;
+    EXPECT_EQ(encoder.context()->pix_fmt, AV_PIX_FMT_YUV444P);
+    EXPECT_EQ(encoder.context()->colorspace, AVCOL_SPC_BT470BG);
+    EXPECT_EQ(encoder.context()->color_range, AVCOL_RANGE_MPEG);
 }
 
 }  // namespace

@@ -364,6 +364,7 @@ std::optional<Failure> Run::work() {
     settings.height = even_size(in.height());
     settings.crf = m_o.crf;
     settings.preset = m_o.preset;
+    settings.colour = m_colour;
     settings.keep_audio = m_o.keep_audio;
     VideoWriter out;
     if (!out.open(video.temp_path(), settings, facts, &error))

@@ -9,6 +9,11 @@ constexpr int kX264MaxDepth = 10;
 
 }  // namespace
 
+bool source_is_rgb(AVPixelFormat input) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(input);
+    return d && d->nb_components >= 3 && (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL));
+}
+
 AVPixelFormat output_pixel_format(AVPixelFormat input, std::string* note) {
     note->clear();
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(input);
@@ -18,7 +23,7 @@ AVPixelFormat output_pixel_format(AVPixelFormat input, std::string* note) {
     if (depth > kX264MaxDepth)
         *note = std::to_string(depth) + "-bit samples written with 10 bits (x264 goes no deeper)";
     if (d->nb_components < 3) return deep ? AV_PIX_FMT_GRAY10LE : AV_PIX_FMT_GRAY8;
-    if (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) {
+    if (source_is_rgb(input)) {
         *note = std::string(d->name) + " video written as YUV 4:4:4 (x264 encodes YUV)";
         return deep ? AV_PIX_FMT_YUV444P10LE : AV_PIX_FMT_YUV444P;
     }
@@ -51,6 +56,12 @@ bool VideoEncoder::open(const VideoEncoding& e, const SourceFacts& s, std::strin
     c->color_primaries = s.color_primaries;
     c->color_trc = s.color_trc;
     c->colorspace = s.color_space;
+    if (source_is_rgb(s.pixel_format)) {
+        // RGB input is written as YUV made by the tool's own conversion: the tags say which (the
+        // SWS_CS_ matrices are numbered as the colour spaces they stand for).
+        c->colorspace = static_cast<AVColorSpace>(e.colour.matrix);
+        c->color_range = e.colour.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    }
     c->chroma_sample_location = s.chroma_location;
     if (e.global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;

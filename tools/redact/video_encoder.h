@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "plane_colour.h"
 #include "ffmpeg_api.h"
 #include "source_facts.h"
 
@@ -18,11 +19,14 @@ struct VideoEncoding {
     int crf = 18;
     std::string preset = "medium";
     bool global_header = false;  // the container wants the parameter sets in its header
+    PlaneColour colour;          // how the tool turns pictures into samples, for RGB input
 };
 
 // The output's sample format for an input in `input`: the same chroma layout and, where x264
 // allows it, the same depth (else the nearest it has); `note` says what changed, or is empty.
 AVPixelFormat output_pixel_format(AVPixelFormat input, std::string* note);
+// Input in RGB (or a palette): x264 gets it as YUV 4:4:4 that the tool converts.
+bool source_is_rgb(AVPixelFormat input);
 
 class VideoEncoder {
 public:

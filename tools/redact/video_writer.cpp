@@ -70,6 +70,7 @@ bool VideoWriter::open(const std::string& path, const WriteSettings& s, const So
     e.crf = s.crf;
     e.preset = s.preset;
     e.global_header = (format->flags & AVFMT_GLOBALHEADER) != 0;
+    e.colour = s.colour;
     if (!m_encoder.open(e, source, error)) return false;
     if (!m_encoder.note().empty()) m_notes.push_back("video: " + m_encoder.note());
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(source.pixel_format);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plane_colour.h"
 #include "ffmpeg_api.h"
 #include "source_facts.h"
 #include "stream_copier.h"
@@ -22,6 +23,7 @@ struct WriteSettings {
     int crf = 18;
     std::string preset = "medium";
     bool keep_audio = true;
+    PlaneColour colour;  // the tool's conversion between pictures and the input's samples
 };
 
 // Whether the container that `path`'s extension names can hold H.264 video: empty, or why not.
